@@ -1,0 +1,7 @@
+#include "pc/pc.h"
+
+namespace pc {
+
+void AddBios(Pc&) {}
+
+}  // namespace pc

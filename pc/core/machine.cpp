@@ -1,0 +1,360 @@
+#include "pc/core/machine.h"
+
+#include <chrono>
+#include <cstdio>
+#include <limits>
+
+namespace pc {
+
+namespace {
+constexpr Cycles kNever = std::numeric_limits<Cycles>::max();
+// Marker written where a native routine lives: an invalid opcode followed by
+// two bytes, so the address never looks like free memory or an IRET.
+constexpr uint8_t kRoutineMarker[kRoutineBytes] = {0xFE, 0x38, 0x00, 0x00};
+
+std::string Hex2(unsigned v) {
+  char buf[4];
+  std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
+  return buf;
+}
+}  // namespace
+
+Machine::Machine(ClockMode mode) : clock_mode_(mode) {
+  ports_.Attach(Pic::kCommandPort, Pic::kDataPort, &pic_);
+}
+
+Machine::~Machine() { PowerOff(); }
+
+RoutineHandle Machine::Register(FarPtr at, std::string owner, std::string description,
+                                Routine routine) {
+  auto entry = std::make_shared<RoutineEntry>(
+      RoutineEntry{at, std::move(owner), std::move(description), std::move(routine)});
+  mem_.WriteBytes(at, kRoutineMarker);
+  routines_.Add(entry);
+  return RoutineHandle(&routines_, std::move(entry));
+}
+
+// ---- CPU operations ---------------------------------------------------------
+
+void Machine::Push16(Regs& r, uint16_t v) {
+  r.sp = uint16_t(r.sp - 2);
+  mem_.Write16(FarPtr{r.ss, r.sp}, v);
+}
+
+uint16_t Machine::Pop16(Regs& r) {
+  const uint16_t v = mem_.Read16(FarPtr{r.ss, r.sp});
+  r.sp = uint16_t(r.sp + 2);
+  return v;
+}
+
+void Machine::Int(uint8_t n, Regs& r) {
+  InterruptPoint();
+  Push16(r, r.flags);
+  Push16(r, r.cs);
+  Push16(r, r.ip);
+  r.flags &= uint16_t(~(flag::Interrupt | flag::Trap));
+  Dispatch(Vector(n), r, n, true);
+}
+
+void Machine::CallAsInterrupt(FarPtr target, Regs& r) {
+  Push16(r, r.flags);
+  r.flags &= uint16_t(~(flag::Interrupt | flag::Trap));
+  Push16(r, r.cs);
+  Push16(r, r.ip);
+  Dispatch(target, r, 0, false);
+}
+
+void Machine::CallFar(FarPtr target, Regs& r) {
+  Push16(r, r.cs);
+  Push16(r, r.ip);
+  Dispatch(target, r, 0, false);
+}
+
+void Machine::Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int) {
+  std::string jumped_from;
+  for (;;) {
+    std::shared_ptr<RoutineEntry> entry = routines_.Find(target.Linear());
+    Exit exit;
+    if (entry) {
+      r.cs = target.segment;
+      r.ip = target.offset;
+      Context scope(*this, r);
+      exit = entry->routine(r);
+    } else if (mem_.Read8(target) == kIretOpcode) {
+      exit = Exit::Iret();
+    } else {
+      std::string report = "machine fault: ";
+      report += via_int ? "INT " + Hex2(via_vector) + "h" : std::string("far call");
+      if (!jumped_from.empty()) report += " (jump from " + jumped_from + ")";
+      report += " reached " + target.ToString() + ", where there is no code";
+      Fault(report);
+    }
+    if (exit.kind != Exit::Kind::Jump) {
+      PopFrame(exit.kind, r);
+      return;
+    }
+    jumped_from = entry ? entry->description + " at " + target.ToString() : target.ToString();
+    target = exit.target;
+  }
+}
+
+void Machine::PopFrame(Exit::Kind kind, Regs& r) {
+  r.ip = Pop16(r);
+  r.cs = Pop16(r);
+  if (kind == Exit::Kind::Iret) {
+    r.flags = Pop16(r);
+  } else if (kind == Exit::Kind::Retf2) {
+    r.sp = uint16_t(r.sp + 2);
+  }
+}
+
+void Machine::Cli() {
+  if (current_) current_->SetFlag(flag::Interrupt, false);
+}
+
+void Machine::Sti() {
+  if (current_) current_->SetFlag(flag::Interrupt, true);
+}
+
+bool Machine::InterruptsEnabled() const { return current_ && current_->intf(); }
+
+uint8_t Machine::In(uint16_t port) {
+  ++now_;
+  InterruptPoint();
+  return ports_.In(port);
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  ++now_;
+  InterruptPoint();
+  ports_.Out(port, value);
+}
+
+uint16_t Machine::InWord(uint16_t port) {
+  const uint8_t lo = In(port);
+  return uint16_t(lo | (In(uint16_t(port + 1)) << 8));
+}
+
+void Machine::OutWord(uint16_t port, uint16_t value) {
+  Out(port, uint8_t(value));
+  Out(uint16_t(port + 1), uint8_t(value >> 8));
+}
+
+void Machine::InterruptPoint() {
+  GuestYield();
+  if (clock_mode_ == ClockMode::RealTime) RealTimeCatchUp();
+  while (scheduler_.RunNext(now_, now_)) {
+  }
+  while (current_ && current_->intf()) {
+    const std::optional<int> irq = pic_.Pending();
+    if (!irq) return;
+    const uint8_t vector = pic_.Acknowledge(*irq);
+    // The handler runs on the interrupted program's stack with a copy of its
+    // registers; a correct handler leaves them as it found them.
+    Regs frame = *current_;
+    Push16(frame, frame.flags);
+    Push16(frame, frame.cs);
+    Push16(frame, frame.ip);
+    frame.flags &= uint16_t(~(flag::Interrupt | flag::Trap));
+    ++irq_depth_;
+    struct DepthGuard {
+      int& d;
+      ~DepthGuard() { --d; }
+    } guard{irq_depth_};
+    Dispatch(Vector(vector), frame, vector, true);
+  }
+}
+
+// ---- Time -------------------------------------------------------------------
+
+void Machine::RunDueEvents(Cycles limit) {
+  while (scheduler_.RunNext(limit, now_)) InterruptPoint();
+}
+
+void Machine::Sleep(Cycles cycles) {
+  const Cycles target = now_ + cycles;
+  InterruptPoint();
+  if (clock_mode_ == ClockMode::RealTime) {
+    while (now_ < target) {
+      const Cycles next = std::min(scheduler_.NextTime(), target);
+      auto deadline = epoch_ + std::chrono::nanoseconds(
+                                   uint64_t(double(next) * 1e9 / double(kTimerHz)));
+      cv_.wait_until(*guest_lock_, deadline, [&] {
+        return power_off_.load() || host_waiting_.load() || host_poked_;
+      });
+      host_poked_ = false;
+      InterruptPoint();
+    }
+    return;
+  }
+  for (;;) {
+    RunDueEvents(target);
+    if (scheduler_.NextTime() > target) break;
+  }
+  if (now_ < target) now_ = target;
+  InterruptPoint();
+}
+
+void Machine::WaitForEvent() {
+  InterruptPoint();
+  if (clock_mode_ == ClockMode::RealTime) {
+    const Cycles next = scheduler_.NextTime();
+    auto deadline = next == kNever
+                        ? std::chrono::steady_clock::now() + std::chrono::hours(24)
+                        : epoch_ + std::chrono::nanoseconds(
+                                       uint64_t(double(next) * 1e9 / double(kTimerHz)));
+    host_poked_ = false;
+    cv_.wait_until(*guest_lock_, deadline, [&] {
+      return power_off_.load() || host_poked_ || host_waiting_.load();
+    });
+    host_poked_ = false;
+    InterruptPoint();
+    return;
+  }
+  for (;;) {
+    const Cycles next = scheduler_.NextTime();
+    const bool may_run = next != kNever && (scheduler_.HasInput() || next <= advance_until_);
+    if (may_run) {
+      if (next > budget_until_) {
+        BecomeIdle(GuestState::Budget);
+        continue;
+      }
+      RunDueEvents(next);
+      return;
+    }
+    if (now_ < advance_until_) now_ = advance_until_;
+    BecomeIdle(GuestState::Idle);
+    return;
+  }
+}
+
+void Machine::RealTimeCatchUp() {
+  const auto elapsed = std::chrono::steady_clock::now() - epoch_;
+  const Cycles host = Cycles(
+      double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) *
+      double(kTimerHz) / 1e9);
+  if (host > now_) now_ = host;
+}
+
+// ---- Resume points and faults ----------------------------------------------
+
+bool Machine::RunResumable(const std::function<void(uint64_t token)>& body) {
+  const uint64_t token = next_resume_token_++;
+  Regs* saved = current_;
+  try {
+    body(token);
+    return false;
+  } catch (ResumeUnwind& u) {
+    if (u.token != token) throw;
+    current_ = saved;
+    return true;
+  }
+}
+
+void Machine::ResumeTo(uint64_t token) { throw ResumeUnwind(token); }
+
+void Machine::Fault(const std::string& report) {
+  fault_ = report;
+  throw FaultUnwind();
+}
+
+// ---- Guest thread and baton --------------------------------------------------
+
+void Machine::GuestYield() {
+  if (!guest_lock_) return;  // not on the guest thread (set-up before Start)
+  if (power_off_) throw PowerOffUnwind();
+  if (clock_mode_ == ClockMode::RealTime) {
+    if (host_waiting_) {
+      cv_.wait(*guest_lock_, [&] { return !host_waiting_.load(); });
+      if (power_off_) throw PowerOffUnwind();
+    }
+  } else if (now_ >= budget_until_) {
+    BecomeIdle(GuestState::Budget);
+  }
+}
+
+void Machine::BecomeIdle(GuestState why) {
+  if (!guest_lock_) return;
+  state_ = why;
+  guest_turn_ = false;
+  cv_.notify_all();
+  cv_.wait(*guest_lock_, [&] { return guest_turn_; });
+  state_ = GuestState::Running;
+  if (power_off_) throw PowerOffUnwind();
+}
+
+void Machine::GuestMain(std::function<void(Machine&)> main) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (clock_mode_ == ClockMode::Manual) cv_.wait(lock, [&] { return guest_turn_; });
+  guest_lock_ = &lock;
+  epoch_ = std::chrono::steady_clock::now();
+  state_ = GuestState::Running;
+  GuestState end = GuestState::Off;
+  try {
+    if (!power_off_) main(*this);
+  } catch (PowerOffUnwind&) {
+  } catch (FaultUnwind&) {
+    end = GuestState::Faulted;
+  } catch (ResumeUnwind&) {
+    fault_ = "machine fault: resume point no longer on the stack";
+    end = GuestState::Faulted;
+  } catch (std::exception& e) {
+    fault_ = std::string("machine fault: guest program failed: ") + e.what();
+    end = GuestState::Faulted;
+  }
+  guest_lock_ = nullptr;
+  state_ = end;
+  guest_turn_ = false;
+  cv_.notify_all();
+}
+
+void Machine::Start(std::function<void(Machine&)> main) {
+  state_ = GuestState::Idle;
+  guest_ = std::thread([this, main = std::move(main)]() mutable { GuestMain(std::move(main)); });
+}
+
+GuestState Machine::RunUntilIdle(double budget_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!guest_.joinable() || state_ == GuestState::Off || state_ == GuestState::Faulted)
+    return state_;
+  budget_until_ = now_ + MsToCycles(budget_ms);
+  guest_turn_ = true;
+  cv_.notify_all();
+  cv_.wait(lock, [&] { return !guest_turn_; });
+  return state_;
+}
+
+GuestState Machine::AdvanceTime(double ms) {
+  advance_until_ = now_ + MsToCycles(ms);
+  return RunUntilIdle(ms + 600000.0);
+}
+
+void Machine::PowerOff() {
+  if (!guest_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    power_off_ = true;
+    guest_turn_ = true;
+    host_poked_ = true;
+  }
+  cv_.notify_all();
+  guest_.join();
+  if (state_ != GuestState::Faulted) state_ = GuestState::Off;
+}
+
+void Machine::WithBaton(const std::function<void()>& fn) {
+  if (clock_mode_ == ClockMode::Manual || !guest_.joinable()) {
+    fn();
+    return;
+  }
+  host_waiting_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    host_waiting_ = false;
+    fn();
+    host_poked_ = true;
+  }
+  cv_.notify_all();
+}
+
+}  // namespace pc

@@ -1,0 +1,186 @@
+// The machine core: memory, the port bus, the interrupt controller, virtual
+// time, native routine dispatch, and the guest thread with its baton.
+//
+// Guest code (BIOS, DOS and every program) runs on one guest thread. The
+// harness or the front end runs on another; the two hand a baton back and
+// forth and never run at once. Hardware interrupts are delivered only at
+// interrupt points: each software interrupt, each port access and each
+// machine wait, while the current register image has IF set and the
+// interrupt controller allows it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "pc/core/clock.h"
+#include "pc/core/far_ptr.h"
+#include "pc/core/memory.h"
+#include "pc/core/pic.h"
+#include "pc/core/port_bus.h"
+#include "pc/core/regs.h"
+#include "pc/core/routines.h"
+#include "pc/core/unwind.h"
+
+namespace pc {
+
+inline constexpr uint8_t kIretOpcode = 0xCF;
+
+// What stopped a run of the guest (the answer of RunUntilIdle).
+enum class GuestState {
+  NotStarted,
+  Running,   // holds the baton
+  Idle,      // waits for input and nothing outside the PC is scheduled
+  Budget,    // the virtual-time budget of this run is used up
+  Off,       // powered off, or the guest's main routine returned
+  Faulted,   // stopped by a machine fault; see fault()
+};
+
+class Machine {
+ public:
+  explicit Machine(ClockMode mode = ClockMode::Manual);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Memory& mem() { return mem_; }
+  const Memory& mem() const { return mem_; }
+  PortBus& ports() { return ports_; }
+  Pic& pic() { return pic_; }
+  Scheduler& scheduler() { return scheduler_; }
+  RoutineTable& routines() { return routines_; }
+  ClockMode clock_mode() const { return clock_mode_; }
+
+  // ---- Native routines and the vector table --------------------------------
+  // Registers `routine` at `at` (writing a 4-byte callback marker there) and
+  // returns the handle that gives it back.
+  RoutineHandle Register(FarPtr at, std::string owner, std::string description, Routine routine);
+  // Releasing memory [first, last] (linear) unregisters its routines.
+  void ReleaseRoutines(uint32_t first, uint32_t last) { routines_.RemoveRange(first, last); }
+  FarPtr Vector(uint8_t n) const { return mem_.ReadFar(FarPtr{0, uint16_t(n * 4)}); }
+  void SetVector(uint8_t n, FarPtr handler) { mem_.WriteFar(FarPtr{0, uint16_t(n * 4)}, handler); }
+
+  // ---- CPU operations for native guest code -------------------------------
+  // INT n: push flags, CS, IP; clear IF and TF; call the vector.
+  void Int(uint8_t n, Regs& r);
+  // PUSHF, CLI, CALL FAR target: the target finds an ordinary interrupt frame
+  // (calling a previous handler as an interrupt; calling a service entry).
+  void CallAsInterrupt(FarPtr target, Regs& r);
+  // CALL FAR target with the current flags (the target returns with RETF).
+  void CallFar(FarPtr target, Regs& r);
+  void Push16(Regs& r, uint16_t v);
+  uint16_t Pop16(Regs& r);
+
+  // CLI/STI act on the register image of the innermost running routine.
+  void Cli();
+  void Sti();
+  bool InterruptsEnabled() const;
+
+  // Port access (each one an interrupt point and one bus cycle of time).
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+  uint16_t InWord(uint16_t port);
+  void OutWord(uint16_t port, uint16_t value);
+
+  // Delivers a pending hardware interrupt if IF is set and the controller allows.
+  void InterruptPoint();
+
+  // Makes `r` the register image that CLI/STI and interrupt points see while
+  // the scope lives (a program's main routine opens one for its registers).
+  class Context {
+   public:
+    Context(Machine& m, Regs& r) : m_(m), saved_(m.current_) { m.current_ = &r; }
+    ~Context() { m_.current_ = saved_; }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+   private:
+    Machine& m_;
+    Regs* saved_;
+  };
+  Regs* current_regs() const { return current_; }
+
+  // ---- Time ------------------------------------------------------------------
+  Cycles Now() const { return now_; }
+  // Lets `cycles` of virtual time pass, delivering interrupts as they fall
+  // due (a busy wait of the guest becomes this). Never idle.
+  void Sleep(Cycles cycles);
+  void SleepMs(double ms) { Sleep(MsToCycles(ms)); }
+  // Waits for the next event (a timer tick, a typed key...). In manual mode,
+  // when nothing outside the PC is scheduled, the guest is idle: the baton
+  // goes to the harness until it types, advances time or powers off.
+  void WaitForEvent();
+
+  // ---- Resume points ---------------------------------------------------------
+  // Runs body(token); ResumeTo(token) from anywhere inside unwinds back here
+  // and makes RunResumable return true. Returns false after a normal return.
+  bool RunResumable(const std::function<void(uint64_t token)>& body);
+  [[noreturn]] void ResumeTo(uint64_t token);
+
+  // ---- Faults ----------------------------------------------------------------
+  // Stops the machine with a report; unwinds the guest thread.
+  [[noreturn]] void Fault(const std::string& report);
+  const std::string& fault() const { return fault_; }
+
+  // ---- Guest thread and baton (host side) -----------------------------------
+  // Starts the guest thread running main; it holds the baton once the host
+  // calls RunUntilIdle (manual mode) or at once (real-time mode).
+  void Start(std::function<void(Machine&)> main);
+  // Manual mode: runs the guest until it is idle, its time budget is used up,
+  // it stops or faults. budget_ms limits the virtual time of this run.
+  GuestState RunUntilIdle(double budget_ms = 600000.0);
+  // Manual mode: lets ms of virtual time pass for the guest, then runs it to idle.
+  GuestState AdvanceTime(double ms);
+  // Powers off from any state and joins the guest thread.
+  void PowerOff();
+  GuestState state() const { return state_; }
+
+  // Real-time mode: runs fn on the host thread while the guest is held at an
+  // interrupt point or asleep, then wakes the guest (new input may be waiting).
+  void WithBaton(const std::function<void()>& fn);
+
+ private:
+  void Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int);
+  void PopFrame(Exit::Kind kind, Regs& r);
+  void RunDueEvents(Cycles limit);
+  void GuestYield();             // at interrupt points: honour power-off, host requests, budget
+  void BecomeIdle(GuestState why);  // manual mode: give the baton to the host
+  void RealTimeCatchUp();
+  void GuestMain(std::function<void(Machine&)> main);
+
+  Memory mem_;
+  PortBus ports_;
+  Pic pic_;
+  Scheduler scheduler_;
+  RoutineTable routines_;
+  ClockMode clock_mode_;
+
+  Regs* current_ = nullptr;
+  Cycles now_ = 0;
+  int irq_depth_ = 0;
+  uint64_t next_resume_token_ = 1;
+  std::string fault_;
+
+  // Baton.
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::unique_lock<std::mutex>* guest_lock_ = nullptr;  // held by the guest thread while it runs
+  bool guest_turn_ = false;
+  std::atomic<bool> power_off_{false};
+  std::atomic<bool> host_waiting_{false};
+  bool host_poked_ = false;  // real-time: host changed something; wake a sleeping guest
+  Cycles advance_until_ = 0;
+  Cycles budget_until_ = 0;
+  std::atomic<GuestState> state_{GuestState::NotStarted};
+  std::thread guest_;
+  // Real-time mode: host time that corresponds to virtual time 0.
+  std::chrono::steady_clock::time_point epoch_;
+};
+
+}  // namespace pc

@@ -1,0 +1,1 @@
+target_sources(pc PRIVATE devices/devices.cpp)

@@ -1,0 +1,75 @@
+// The DOS file and console services a plain console program uses, as one
+// small interface. A program written against it runs in the PC model (the
+// INT 21h implementation) and as a host command-line tool (the host
+// implementation) from the same code, so both give the same output.
+//
+// Every call returns a DOS error code (0 = success), as INT 21h does in AX
+// with the carry flag set.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pc::dosapi {
+
+enum class DosError : uint8_t {
+  None = 0x00,
+  InvalidFunction = 0x01,
+  FileNotFound = 0x02,
+  PathNotFound = 0x03,
+  TooManyOpenFiles = 0x04,
+  AccessDenied = 0x05,
+  InvalidHandle = 0x06,
+  ArenaTrashed = 0x07,
+  NotEnoughMemory = 0x08,
+  InvalidBlock = 0x09,
+  BadEnvironment = 0x0A,
+  BadFormat = 0x0B,
+  InvalidAccess = 0x0C,
+  InvalidData = 0x0D,
+  InvalidDrive = 0x0F,
+  CurrentDirectory = 0x10,
+  NotSameDevice = 0x11,
+  NoMoreFiles = 0x12,
+  WriteProtected = 0x13,
+  NotReady = 0x15,
+  GeneralFailure = 0x1F,
+  SharingViolation = 0x20,
+  FileExists = 0x50,
+  FailOnInt24 = 0x53,
+};
+
+enum class OpenMode : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
+enum class SeekFrom : uint8_t { Start = 0, Current = 1, End = 2 };
+using Handle = uint16_t;
+
+inline constexpr Handle kStdin = 0, kStdout = 1, kStderr = 2;
+
+class FileApi {
+ public:
+  virtual ~FileApi() = default;
+
+  virtual DosError Create(std::string_view name, Handle& h) = 0;                  // 3Ch, normal attribute
+  virtual DosError Open(std::string_view name, OpenMode mode, Handle& h) = 0;     // 3Dh
+  virtual DosError Close(Handle h) = 0;                                           // 3Eh
+  virtual DosError Read(Handle h, std::span<uint8_t> buf, uint16_t& got) = 0;     // 3Fh
+  virtual DosError Write(Handle h, std::span<const uint8_t> buf, uint16_t& put) = 0;  // 40h
+  virtual DosError Delete(std::string_view name) = 0;                             // 41h
+  virtual DosError Seek(Handle h, int32_t offset, SeekFrom from, uint32_t& pos) = 0;  // 42h
+  virtual DosError GetAttributes(std::string_view name, uint16_t& attr) = 0;      // 4300h
+  virtual DosError Rename(std::string_view from, std::string_view to) = 0;        // 56h
+  // Current directory of a drive (0 = default, 1 = A:), without drive and
+  // leading backslash, as function 47h gives it.
+  virtual DosError CurrentDirectory(uint8_t drive, std::string& dir) = 0;        // 47h
+  virtual uint8_t CurrentDrive() = 0;                                             // 19h: 0 = A:
+
+  // Console: text to standard output (function 40h on handle 1), and one
+  // key from standard input; nullopt when input has ended.
+  virtual void WriteStdout(std::string_view text) = 0;
+  virtual std::optional<uint8_t> ReadKey() = 0;
+};
+
+}  // namespace pc::dosapi

@@ -1,0 +1,1 @@
+# Harness sources (key scripts, screen capture) are added here.
