@@ -3,6 +3,7 @@
 namespace pc {
 
 Pc::Pc(PcConfig config) : config_(std::move(config)), machine_(config_.clock) {
+  machine_.ports().Attach(SystemControlPort::kPort, SystemControlPort::kPort, &system_port_);
   AddDevices(*this);
   AddBios(*this);
   AddDos(*this);

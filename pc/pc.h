@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/core/machine.h"
+#include "pc/devices/system_control.h"
 
 namespace pc {
 
@@ -72,6 +73,8 @@ class Pc {
   Machine& machine() { return machine_; }
   Memory& mem() { return machine_.mem(); }
   const PcConfig& config() const { return config_; }
+  // Port 61h is shared by the keyboard controller and the speaker.
+  SystemControlPort& system_port() { return system_port_; }
 
   template <class T>
   T& Add(std::unique_ptr<T> c) {
@@ -93,6 +96,7 @@ class Pc {
  private:
   PcConfig config_;
   Machine machine_;
+  SystemControlPort system_port_;
   std::vector<std::unique_ptr<Component>> components_;
   std::map<std::type_index, Component*> by_type_;
 };
