@@ -1,7 +1,10 @@
-#include "pc/pc.h"
+#include "pc/bios/bios.h"
 
 namespace pc {
 
-void AddBios(Pc&) {}
+void AddBios(Pc& pc) {
+  AddSystemBios(pc);
+  AddKeyboardBios(pc);
+}
 
 }  // namespace pc

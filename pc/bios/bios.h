@@ -1,0 +1,14 @@
+// The BIOS: each part adds its components.
+#pragma once
+
+#include "pc/pc.h"
+
+namespace pc {
+
+// Video (INT 10h), equipment and memory size (11h, 12h), timer (08h, 1Ah,
+// 1Ch), disk (13h), print screen (05h), ROM identification bytes.
+void AddSystemBios(Pc& pc);
+// Keyboard hardware interrupt (09h) and keyboard services (16h).
+void AddKeyboardBios(Pc& pc);
+
+}  // namespace pc

@@ -1,0 +1,1 @@
+target_sources(pc PRIVATE bios/keyboard_bios.cpp)

@@ -1,0 +1,7 @@
+#include "pc/bios/bios.h"
+
+namespace pc {
+
+void AddKeyboardBios(Pc&) {}
+
+}  // namespace pc

@@ -1,0 +1,1 @@
+target_sources(pc PRIVATE bios/system_bios.cpp)
