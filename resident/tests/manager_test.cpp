@@ -1,0 +1,138 @@
+#include "resident/manager.h"
+
+#include "pc/bios/bda.h"
+#include "resident/tests/mini_dos.h"
+
+namespace resident {
+namespace {
+
+struct ManagerTest : testing::ResidentFixture {
+  HookRegistry registry{m};
+  FarPtr heap_end{0x1800, 0};
+  std::array<FarPtr, 256> startup{};
+  ProgramInfo info;
+  std::unique_ptr<Manager> manager;
+  int bios16_calls = 0;
+
+  ManagerTest() {
+    // The program: PSP 1000h, block up to 2800h.
+    m.mem().Write16(FarPtr{0x1000, 2}, 0x2800);
+    m.SetVector(0x16, dos.rom.Add("bios keyboard", [this](Regs& q) {
+      ++bios16_calls;
+      q.ax = 0x1E61;
+      q.set_zf(false);
+      return pc::Exit::Retf2();
+    }));
+    m.SetVector(0x25, dos.rom.Add("absolute read", [](Regs& q) {
+      q.set_cf(true);
+      return pc::Exit::Retf();
+    }));
+    info = ProgramInfo{0x1000, &program, FarPtr{0x2000, 0x0800}, &heap_end, &startup};
+    manager = std::make_unique<Manager>(m, info, registry);
+  }
+};
+
+TEST_F(ManagerTest, StartHooksTheElevenVectorsOnlyFromDosTen) {
+  dos.major = 5;
+  ASSERT_TRUE(manager->Start());
+  EXPECT_TRUE(registry.Entry(2).InUse);
+  EXPECT_FALSE(registry.Entry(4).InUse);  // 10h only under DOS 10 and later
+  dos.major = 10;
+  HookRegistry other(m);
+  Manager ten(m, info, other);
+  ASSERT_TRUE(ten.Start());
+  EXPECT_TRUE(other.Entry(4).InUse);
+  EXPECT_TRUE(other.Entry(6).InUse);
+  EXPECT_TRUE(other.Entry(8).InUse);
+}
+
+TEST_F(ManagerTest, AbsoluteReadThroughTheHookLeavesTheFlagsWordAndPassesCarry) {
+  ASSERT_TRUE(manager->Start());
+  const uint16_t flags_before = r.flags;
+  m.Int(0x25, r);
+  EXPECT_TRUE(r.cf());
+  EXPECT_EQ(r.sp, 0x1000 - 2);
+  EXPECT_EQ(m.mem().Read16(FarPtr{r.ss, r.sp}), flags_before);
+  EXPECT_EQ(manager->popups.BusyFlags, 0);
+}
+
+TEST_F(ManagerTest, ModuleQueryFindsRegisteredModulesByExactName) {
+  ASSERT_TRUE(manager->Start());
+  m.mem().Write32(pc::bda::At(pc::bda::kUserArea), 0xCAFEF00D);
+  EXPECT_TRUE(manager->modules.FindModule("KEYLO").IsNull());
+  EXPECT_EQ(m.mem().Read32(pc::bda::At(pc::bda::kUserArea)), 0xCAFEF00Du);
+
+  const FarPtr name{0x2000, 0x0900};
+  m.mem().WritePString(name, "KEYLO");
+  manager->modules.RegisterModule(name, FarPtr{});
+  EXPECT_EQ(manager->modules.FindModule("KEYLO"), info.module_record);
+  EXPECT_TRUE(manager->modules.FindModule("keylo").IsNull());
+  EXPECT_EQ(m.mem().Read32(pc::bda::At(pc::bda::kUserArea)), 0xCAFEF00Du);
+  EXPECT_EQ(m.mem().Read16(info.module_record.Plus(module_record::Version)), 0x0400);
+
+  // The do-nothing entry: a service call changes nothing.
+  RegisterPack pack{};
+  pack.AX = 0x0700;
+  CallService(m, pack, m.mem().ReadFar(info.module_record.Plus(module_record::ServiceEntry)));
+  EXPECT_EQ(pack.AX, 0x0700);
+}
+
+TEST_F(ManagerTest, KeyServiceCallsPassThroughAndKeepTheBiosFlags) {
+  ASSERT_TRUE(manager->Start());
+  r.ax = 0x0100;
+  r.set_zf(true);
+  m.Int(0x16, r);
+  EXPECT_EQ(r.ax, 0x1E61);
+  EXPECT_FALSE(r.zf());
+  EXPECT_EQ(r.sp, 0x1000);
+}
+
+TEST_F(ManagerTest, RequestLapsesAfter36TicksWhileTheDiskStaysBusy) {
+  ASSERT_TRUE(manager->Start());
+  int runs = 0;
+  const FarPtr proc = program.Add("pop-up", [&](Regs&) {
+    ++runs;
+    return pc::Exit::Retf();
+  });
+  ASSERT_TRUE(manager->popups.DefinePopup(MakeHotKey(0x2D, 0x08), proc, FarPtr{0x3000, 0x1000}, false));
+  manager->popups.EnablePopups();
+  manager->popups.AcceptHotKey(0x2D);
+  manager->popups.BusyFlags |= busy::Disk;  // a disk call in progress
+  for (int tick = 0; tick < 35; ++tick) m.Int(0x08, r);
+  EXPECT_EQ(manager->popups.Slots[0].Pending, 1);
+  m.Int(0x08, r);
+  EXPECT_EQ(manager->popups.Slots[0].Pending, 0);
+  EXPECT_EQ(manager->popups.RequestCountdown, 0);
+  manager->popups.BusyFlags &= uint16_t(~busy::Disk);
+  m.Int(0x08, r);
+  EXPECT_EQ(runs, 0);
+}
+
+TEST_F(ManagerTest, GoResidentChecksTheSizeAndReportsADosRefusal) {
+  ASSERT_TRUE(manager->Start());
+  EXPECT_EQ(manager->ParagraphsToKeep(), 0x0801);
+  EXPECT_FALSE(manager->GoResident(0x0800, 0));  // one below what must stay
+  EXPECT_FALSE(manager->GoResident(0x1801, 0));  // beyond the block
+  // The size checks pass at both ends; this DOS ignores the keep request.
+  EXPECT_FALSE(manager->GoResident(0x0801, 0));
+  EXPECT_FALSE(manager->GoResident(0x1800, 0));
+  EXPECT_FALSE(manager->IsResident);
+  EXPECT_EQ(heap_end, (FarPtr{0x1800, 0}));
+}
+
+TEST_F(ManagerTest, UnloadRefusesWhenAnotherProgramTookOverAVectorExceptPrintScreen) {
+  ASSERT_TRUE(manager->Start());
+  manager->IsResident = true;
+  const FarPtr before05 = manager->dos.Previous[0x05];
+  m.SetVector(0x05, FarPtr{0x4000, 0});  // a later program on print screen only
+  m.SetVector(0x08, FarPtr{0x4000, 4});
+  EXPECT_FALSE(manager->Unload());
+  EXPECT_TRUE(registry.Entry(2).InUse);
+  m.SetVector(0x08, registry.Entry(2).OwnHandler);
+  EXPECT_TRUE(manager->Unload());
+  EXPECT_EQ(m.Vector(0x05), before05);
+  EXPECT_FALSE(manager->ManagerReady);
+}
+
+}  // namespace
+}  // namespace resident
