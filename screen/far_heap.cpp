@@ -1,0 +1,33 @@
+#include "screen/far_heap.h"
+
+#include "pc/core/machine.h"
+
+namespace screen {
+
+namespace {
+pc::Regs CallRegs(pc::Machine& m) {
+  const pc::Regs* cur = m.current_regs();
+  return cur ? *cur : pc::Regs{};
+}
+}  // namespace
+
+bool DosHeap::Allocate(uint32_t bytes, pc::FarPtr& out) {
+  const uint32_t paragraphs = (bytes + 15) / 16;
+  if (paragraphs > 0xFFFF) return false;
+  pc::Regs q = CallRegs(m_);
+  q.ax = 0x4800;  // allocate memory
+  q.bx = uint16_t(paragraphs);
+  m_.Int(0x21, q);
+  if (q.cf()) return false;
+  out = pc::FarPtr{q.ax, 0};
+  return true;
+}
+
+void DosHeap::Free(pc::FarPtr block, uint32_t) {
+  pc::Regs q = CallRegs(m_);
+  q.ax = 0x4900;  // free memory
+  q.es = block.segment;
+  m_.Int(0x21, q);
+}
+
+}  // namespace screen

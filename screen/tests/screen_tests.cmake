@@ -1,0 +1,8 @@
+# Tests of the screen/keyboard unit, on a small stand-in BIOS.
+add_library(screen_test_bios STATIC tests/fake_bios.cpp)
+target_link_libraries(screen_test_bios PUBLIC screen GTest::gtest)
+
+dospc_test(screen_test
+  tests/cells_test.cpp
+)
+target_link_libraries(screen_test PRIVATE screen_test_bios)
