@@ -1,0 +1,314 @@
+#include "shell/dos.h"
+
+#include <algorithm>
+
+namespace shell {
+
+namespace {
+// Areas of the transfer buffer.
+constexpr uint16_t kPath1 = 0x0000, kPath2 = 0x0100, kDta = 0x0200, kLine = 0x0280,
+                   kExecBlock = 0x0380, kTail = 0x03A0, kData = 0x0400;
+constexpr uint16_t kDataBytes = Dos::kBufferBytes - kData;
+}  // namespace
+
+Regs Dos::Call(Regs q) {
+  const Regs* cur = m_.current_regs();
+  if (cur) {
+    q.ss = cur->ss;
+    q.sp = cur->sp;
+    q.cs = cur->cs;
+    q.ip = cur->ip;
+    q.flags = cur->flags;
+  }
+  m_.Int(0x21, q);
+  return q;
+}
+
+FarPtr Dos::PutString(std::string_view s, uint16_t at) {
+  const FarPtr p = buf_.Plus(at);
+  m_.mem().WriteAsciiz(p, s.substr(0, 0xFF));
+  return p;
+}
+
+void Dos::Write(std::string_view text) {
+  while (!text.empty()) {
+    const uint16_t n = uint16_t(std::min<size_t>(text.size(), kDataBytes));
+    m_.mem().WriteBytes(buf_.Plus(kData),
+                        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), n));
+    WriteFile(1, nullptr, n);
+    text.remove_prefix(n);
+  }
+}
+
+std::string Dos::ReadLine() {
+  const FarPtr line = buf_.Plus(kLine);
+  m_.mem().Write8(line, 127);
+  m_.mem().Write8(line.Plus(1), 0);
+  Regs q;
+  q.ax = 0x0A00;
+  q.ds = line.segment;
+  q.dx = line.offset;
+  Call(q);
+  const uint8_t n = m_.mem().Read8(line.Plus(1));
+  std::string s(n, '\0');
+  for (uint8_t i = 0; i < n; ++i) s[i] = char(m_.mem().Read8(line.Plus(2 + i)));
+  return s;
+}
+
+uint8_t Dos::ReadKey() {
+  Regs q;
+  q.ax = 0x0800;
+  return Call(q).al();
+}
+
+uint8_t Dos::Open(std::string_view name, uint8_t mode, uint16_t& handle) {
+  const FarPtr p = PutString(name, kPath1);
+  Regs q;
+  q.ax = uint16_t(0x3D00 | mode);
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q = Call(q);
+  if (q.cf()) return q.al();
+  handle = q.ax;
+  return 0;
+}
+
+uint8_t Dos::Create(std::string_view name, uint16_t& handle) {
+  const FarPtr p = PutString(name, kPath1);
+  Regs q;
+  q.ax = 0x3C00;
+  q.cx = 0;
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q = Call(q);
+  if (q.cf()) return q.al();
+  handle = q.ax;
+  return 0;
+}
+
+uint8_t Dos::Read(uint16_t handle, std::vector<uint8_t>& out, uint16_t max) {
+  const FarPtr data = buf_.Plus(kData);
+  Regs q;
+  q.ax = 0x3F00;
+  q.bx = handle;
+  q.cx = std::min(max, kDataBytes);
+  q.ds = data.segment;
+  q.dx = data.offset;
+  q = Call(q);
+  if (q.cf()) return q.al();
+  out = m_.mem().ReadBytes(data, q.ax);
+  return 0;
+}
+
+// Writes n bytes; data == nullptr means they are already in the data area.
+uint8_t Dos::WriteFile(uint16_t handle, const uint8_t* data, uint16_t n) {
+  const FarPtr area = buf_.Plus(kData);
+  n = std::min(n, kDataBytes);
+  if (data) m_.mem().WriteBytes(area, std::span<const uint8_t>(data, n));
+  Regs q;
+  q.ax = 0x4000;
+  q.bx = handle;
+  q.cx = n;
+  q.ds = area.segment;
+  q.dx = area.offset;
+  q = Call(q);
+  if (q.cf()) return q.al();
+  return q.ax == n ? 0 : 0x1D;  // a short write: the disk is full
+}
+
+void Dos::Close(uint16_t handle) {
+  Regs q;
+  q.ax = 0x3E00;
+  q.bx = handle;
+  Call(q);
+}
+
+uint8_t Dos::Delete(std::string_view name) {
+  const FarPtr p = PutString(name, kPath1);
+  Regs q;
+  q.ax = 0x4100;
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q = Call(q);
+  return q.cf() ? q.al() : 0;
+}
+
+uint8_t Dos::Rename(std::string_view from, std::string_view to) {
+  const FarPtr a = PutString(from, kPath1), b = PutString(to, kPath2);
+  Regs q;
+  q.ax = 0x5600;
+  q.ds = a.segment;
+  q.dx = a.offset;
+  q.es = b.segment;
+  q.di = b.offset;
+  q = Call(q);
+  return q.cf() ? q.al() : 0;
+}
+
+uint8_t Dos::GetAttributes(std::string_view name, uint16_t& attr) {
+  const FarPtr p = PutString(name, kPath1);
+  Regs q;
+  q.ax = 0x4300;
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q = Call(q);
+  if (q.cf()) return q.al();
+  attr = q.cx;
+  return 0;
+}
+
+DirEntry Dos::ReadDta() const {
+  const pc::Memory& mem = m_.mem();
+  const FarPtr dta = buf_.Plus(kDta);
+  DirEntry e;
+  e.attr = mem.Read8(dta.Plus(0x15));
+  e.time = mem.Read16(dta.Plus(0x16));
+  e.date = mem.Read16(dta.Plus(0x18));
+  e.size = mem.Read32(dta.Plus(0x1A));
+  e.name = mem.ReadAsciiz(dta.Plus(0x1E), 13);
+  return e;
+}
+
+uint8_t Dos::FindFirst(std::string_view pattern, uint8_t attrs, DirEntry& e) {
+  const FarPtr dta = buf_.Plus(kDta);
+  Regs set;
+  set.ax = 0x1A00;
+  set.ds = dta.segment;
+  set.dx = dta.offset;
+  Call(set);
+  const FarPtr p = PutString(pattern, kPath1);
+  Regs q;
+  q.ax = 0x4E00;
+  q.cx = attrs;
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q = Call(q);
+  if (q.cf()) return q.al();
+  e = ReadDta();
+  return 0;
+}
+
+uint8_t Dos::FindNext(DirEntry& e) {
+  const FarPtr dta = buf_.Plus(kDta);
+  Regs set;
+  set.ax = 0x1A00;
+  set.ds = dta.segment;
+  set.dx = dta.offset;
+  Call(set);
+  Regs q;
+  q.ax = 0x4F00;
+  q = Call(q);
+  if (q.cf()) return q.al();
+  e = ReadDta();
+  return 0;
+}
+
+uint8_t Dos::MkDir(std::string_view name) {
+  const FarPtr p = PutString(name, kPath1);
+  Regs q;
+  q.ax = 0x3900;
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q = Call(q);
+  return q.cf() ? q.al() : 0;
+}
+
+uint8_t Dos::RmDir(std::string_view name) {
+  const FarPtr p = PutString(name, kPath1);
+  Regs q;
+  q.ax = 0x3A00;
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q = Call(q);
+  return q.cf() ? q.al() : 0;
+}
+
+uint8_t Dos::ChDir(std::string_view name) {
+  const FarPtr p = PutString(name, kPath1);
+  Regs q;
+  q.ax = 0x3B00;
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q = Call(q);
+  return q.cf() ? q.al() : 0;
+}
+
+uint8_t Dos::GetCwd(uint8_t drive, std::string& dir) {
+  const FarPtr p = buf_.Plus(kPath2);
+  Regs q;
+  q.ax = 0x4700;
+  q.set_dl(drive);
+  q.ds = p.segment;
+  q.si = p.offset;
+  q = Call(q);
+  if (q.cf()) return q.al();
+  dir = m_.mem().ReadAsciiz(p, 64);
+  return 0;
+}
+
+uint8_t Dos::CurrentDrive() {
+  Regs q;
+  q.ax = 0x1900;
+  return Call(q).al();
+}
+
+void Dos::SetDrive(uint8_t drive) {
+  Regs q;
+  q.ax = 0x0E00;
+  q.set_dl(drive);
+  Call(q);
+}
+
+std::optional<uint32_t> Dos::FreeBytes(uint8_t drive) {
+  Regs q;
+  q.ax = 0x3600;
+  q.set_dl(drive);
+  q = Call(q);
+  if (q.ax == 0xFFFF) return std::nullopt;
+  return uint32_t(q.ax) * q.bx * q.cx;
+}
+
+uint8_t Dos::Exec(std::string_view path, std::string_view tail, uint16_t env_segment) {
+  pc::Memory& mem = m_.mem();
+  const FarPtr p = PutString(path, kPath1);
+  const FarPtr t = buf_.Plus(kTail);
+  const std::string cut(tail.substr(0, 126));
+  mem.Write8(t, uint8_t(cut.size()));
+  for (size_t i = 0; i < cut.size(); ++i) mem.Write8(t.Plus(int32_t(1 + i)), uint8_t(cut[i]));
+  mem.Write8(t.Plus(int32_t(1 + cut.size())), 0x0D);
+  const FarPtr block = buf_.Plus(kExecBlock);
+  mem.Write16(block, env_segment);
+  mem.WriteFar(block.Plus(2), t);
+  mem.WriteFar(block.Plus(6), FarPtr{});
+  mem.WriteFar(block.Plus(10), FarPtr{});
+  Regs q;
+  q.ax = 0x4B00;
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q.es = block.segment;
+  q.bx = block.offset;
+  q = Call(q);
+  return q.cf() ? q.al() : 0;
+}
+
+uint8_t Dos::ExitCode() {
+  Regs q;
+  q.ax = 0x4D00;
+  return Call(q).al();
+}
+
+std::pair<uint8_t, uint8_t> Dos::Version() {
+  Regs q;
+  q.ax = 0x3000;
+  q = Call(q);
+  return {q.al(), q.ah()};
+}
+
+void Dos::Terminate(uint8_t code) {
+  Regs q;
+  q.ax = uint16_t(0x4C00 | code);
+  Call(q);
+  m_.Fault("command interpreter: DOS did not end the program");
+}
+
+}  // namespace shell

@@ -1,0 +1,83 @@
+// The DOS services the command interpreter uses, over INT 21h. Strings go
+// to DOS through a transfer buffer in the interpreter's own memory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/core/machine.h"
+
+namespace shell {
+
+using pc::FarPtr;
+using pc::Machine;
+using pc::Regs;
+
+// One directory entry as function 4Eh/4Fh leaves it in the DTA.
+struct DirEntry {
+  uint8_t attr = 0;
+  uint16_t time = 0, date = 0;
+  uint32_t size = 0;
+  std::string name;
+};
+
+inline constexpr uint8_t kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04,
+                         kAttrVolume = 0x08, kAttrDirectory = 0x10, kAttrArchive = 0x20;
+
+class Dos {
+ public:
+  // `buffer` is kBufferBytes of the interpreter's memory; the DTA, the line
+  // input buffer and the EXEC parameter block live in it too.
+  static constexpr uint16_t kBufferBytes = 0x1400;
+  Dos(Machine& m, FarPtr buffer) : m_(m), buf_(buffer) {}
+
+  Machine& machine() { return m_; }
+
+  // Console.
+  void Write(std::string_view text);          // function 40h on handle 1
+  std::string ReadLine();                     // function 0Ah, without the CR
+  uint8_t ReadKey();                          // function 08h
+
+  // Files: each returns the DOS error code (0 = success).
+  uint8_t Open(std::string_view name, uint8_t mode, uint16_t& handle);
+  uint8_t Create(std::string_view name, uint16_t& handle);
+  uint8_t Read(uint16_t handle, std::vector<uint8_t>& out, uint16_t max);
+  uint8_t WriteFile(uint16_t handle, const uint8_t* data, uint16_t n);
+  void Close(uint16_t handle);
+  uint8_t Delete(std::string_view name);
+  uint8_t Rename(std::string_view from, std::string_view to);
+  uint8_t GetAttributes(std::string_view name, uint16_t& attr);
+  uint8_t FindFirst(std::string_view pattern, uint8_t attrs, DirEntry& e);
+  uint8_t FindNext(DirEntry& e);
+  uint8_t MkDir(std::string_view name);
+  uint8_t RmDir(std::string_view name);
+  uint8_t ChDir(std::string_view name);
+  // Current directory of a drive (0 = default), without drive and leading backslash.
+  uint8_t GetCwd(uint8_t drive, std::string& dir);
+  uint8_t CurrentDrive();            // 0 = A:
+  void SetDrive(uint8_t drive);
+  // Free bytes on a drive (0 = default); nullopt for an invalid drive.
+  std::optional<uint32_t> FreeBytes(uint8_t drive);
+
+  // Processes.
+  uint8_t Exec(std::string_view path, std::string_view tail, uint16_t env_segment);
+  uint8_t ExitCode();                // function 4Dh, low byte
+  std::pair<uint8_t, uint8_t> Version();
+  [[noreturn]] void Terminate(uint8_t code);
+
+  // 0 = success; the DOS error of the last call otherwise.
+  static bool Ok(uint8_t err) { return err == 0; }
+
+ private:
+  Regs Call(Regs q);
+  FarPtr PutString(std::string_view s, uint16_t at);  // zero-terminated at buffer + at
+  DirEntry ReadDta() const;
+
+  Machine& m_;
+  FarPtr buf_;
+};
+
+}  // namespace shell

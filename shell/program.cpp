@@ -1,0 +1,56 @@
+#include "shell/program.h"
+
+#include "shell/command_line.h"
+#include "shell/interpreter.h"
+
+namespace shell {
+
+namespace {
+constexpr uint16_t kEnvParagraphs = Environment::kBytes / 16;
+
+// A DOS block of its own for the environment, so SET has room to grow.
+uint16_t OwnEnvironment(pc::dos::ProgramContext& ctx) {
+  pc::Machine& m = ctx.machine;
+  pc::Memory& mem = m.mem();
+  const uint16_t inherited = mem.Read16(pc::FarPtr{ctx.psp, 0x2C});
+  Environment env;
+  if (inherited != 0) env.Load(mem, inherited);
+  pc::Regs q = ctx.regs;
+  q.ax = 0x4800;
+  q.bx = kEnvParagraphs;
+  m.Int(0x21, q);
+  if (q.cf()) return inherited;
+  const uint16_t own = q.ax;
+  env.Store(mem, own);
+  mem.Write16(pc::FarPtr{ctx.psp, 0x2C}, own);
+  if (inherited != 0) {
+    pc::Regs f = ctx.regs;
+    f.ax = 0x4900;
+    f.es = inherited;
+    m.Int(0x21, f);
+  }
+  return own;
+}
+}  // namespace
+
+int CommandProgram::Main(pc::dos::ProgramContext& ctx) {
+  const std::optional<pc::FarPtr> buffer = ctx.HeapAlloc(Dos::kBufferBytes);
+  if (!buffer) return 1;
+  Dos dos(ctx.machine, *buffer);
+  const uint16_t env = OwnEnvironment(ctx);
+  Interpreter interpreter(dos, env, ctx.psp);
+
+  const std::string tail = TrimLeft(ctx.command_tail);
+  if (Upper(tail.substr(0, 2)) == "/C") {
+    interpreter.Execute(tail.substr(2));
+    return interpreter.error_level();
+  }
+  interpreter.Run();
+  return interpreter.error_level();
+}
+
+void AddToCatalog(pc::dos::ProgramCatalog& catalog) {
+  catalog.Add(kProgramName, [] { return std::make_shared<CommandProgram>(); });
+}
+
+}  // namespace shell
