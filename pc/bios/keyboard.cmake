@@ -1,1 +1,8 @@
-target_sources(pc PRIVATE bios/keyboard_bios.cpp)
+target_sources(pc PRIVATE
+  bios/keyboard_bios.cpp
+  bios/keyboard_buffer.cpp
+  bios/keyboard_int09.cpp
+  bios/keyboard_int16.cpp
+  bios/keyboard_translate.cpp
+  devices/kbc.cpp
+)

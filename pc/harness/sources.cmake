@@ -1,1 +1,6 @@
-# Harness sources (key scripts, screen capture) are added here.
+# The harness: key scripts, screen capture, and the person at the keyboard.
+target_sources(pc PRIVATE
+  harness/harness.cpp
+  harness/key_script.cpp
+  harness/screen_capture.cpp
+)

@@ -1,0 +1,56 @@
+#include "pc/bios/keyboard_buffer.h"
+
+namespace pc {
+
+void KeyboardBuffer::Reset() {
+  mem_.Write16(bda::At(bda::kKbdStart), bda::kKbdBuffer);
+  mem_.Write16(bda::At(bda::kKbdEnd), bda::kKbdBufferEnd);
+  mem_.Write16(bda::At(bda::kKbdHead), bda::kKbdBuffer);
+  mem_.Write16(bda::At(bda::kKbdTail), bda::kKbdBuffer);
+}
+
+uint16_t KeyboardBuffer::Next(uint16_t at) const {
+  const uint16_t start = Word(bda::kKbdStart);
+  const uint16_t end = Word(bda::kKbdEnd);
+  const uint16_t next = uint16_t(at + 2);
+  if (next >= end || next < start) return start;
+  return next;
+}
+
+bool KeyboardBuffer::Put(KeyCode k) {
+  const uint16_t tail = Tail();
+  const uint16_t next = Next(tail);
+  if (next == Head()) return false;
+  mem_.Write16(bda::At(tail), k);
+  mem_.Write16(bda::At(bda::kKbdTail), next);
+  return true;
+}
+
+std::optional<KeyCode> KeyboardBuffer::Peek() const {
+  if (Empty()) return std::nullopt;
+  return Word(Head());
+}
+
+void KeyboardBuffer::Drop() {
+  if (Empty()) return;
+  mem_.Write16(bda::At(bda::kKbdHead), Next(Head()));
+}
+
+void KeyboardBuffer::Flush() {
+  const uint16_t start = Word(bda::kKbdStart);
+  mem_.Write16(bda::At(bda::kKbdHead), start);
+  mem_.Write16(bda::At(bda::kKbdTail), start);
+}
+
+std::vector<KeyCode> KeyboardBuffer::Contents() const {
+  std::vector<KeyCode> out;
+  uint16_t at = Head();
+  // A corrupted ring cannot hold more words than a segment.
+  for (int guard = 0; at != Tail() && guard < 0x8000; ++guard) {
+    out.push_back(Word(at));
+    at = Next(at);
+  }
+  return out;
+}
+
+}  // namespace pc

@@ -1,0 +1,98 @@
+// INT 16h: the keyboard services. 00h/01h read and test the buffer as an
+// 84-key BIOS would give it (extended-only words skipped, E0h turned into
+// the old codes); 10h/11h give every word as stored; 02h and 12h report the
+// shift flags; 05h stores a word. Status calls return the zero flag (RETF 2).
+#include "pc/bios/bda.h"
+#include "pc/bios/keyboard_bios.h"
+#include "pc/bios/keyboard_translate.h"
+
+namespace pc {
+
+Exit KeyboardBios::Int16(Regs& r) {
+  m_.Sti();
+  switch (r.ah()) {
+    case 0x00:  // wait for and remove a key (old codes)
+      ReadKey(r, false);
+      return Exit::Iret();
+    case 0x01:  // is a key waiting (old codes)
+      KeyStatus(r, false);
+      return Exit::Retf2();
+    case 0x02:  // shift flags
+      r.set_al(Get(bda::kShiftFlags));
+      return Exit::Iret();
+    case 0x05:  // store CX as a key word
+      r.set_al(buffer_.Put(r.cx) ? 0 : 1);
+      return Exit::Iret();
+    case 0x10:  // wait for and remove a key (every code)
+      ReadKey(r, true);
+      return Exit::Iret();
+    case 0x11:  // is a key waiting (every code)
+      KeyStatus(r, true);
+      return Exit::Retf2();
+    case 0x12:  // extended shift flags (101/102-key BIOS)
+      if (kind_ != KeyboardKind::Enhanced101) break;
+      {
+        const uint8_t f2 = Get(bda::kShiftFlags2);
+        const uint8_t s3 = Get(bda::kKbdStatus3);
+        uint8_t ah = uint8_t(f2 & (kLeftCtrlDown | kLeftAltDown));
+        ah |= uint8_t(s3 & (kRightCtrlDown | kRightAltDown));
+        ah |= uint8_t(f2 & (kScrollLockDown | kNumLockDown | kCapsLockDown));
+        if (f2 & kSysReqDown) ah |= 0x80;
+        r.set_al(Get(bda::kShiftFlags));
+        r.set_ah(ah);
+      }
+      return Exit::Iret();
+    default:
+      break;
+  }
+  return Exit::Iret();  // unknown functions change nothing
+}
+
+std::optional<KeyCode> KeyboardBios::NextWord(bool extended) {
+  for (;;) {
+    const std::optional<KeyCode> k = buffer_.Peek();
+    if (!k) return std::nullopt;
+    if (extended) return k;
+    if (!IsExtendedOnly(*k)) return CompatibleWord(*k);
+    buffer_.Drop();  // the old functions never see it
+  }
+}
+
+void KeyboardBios::ReadKey(Regs& r, bool extended) {
+  for (;;) {
+    if (const std::optional<KeyCode> k = NextWord(extended)) {
+      buffer_.Drop();
+      r.ax = *k;
+      return;
+    }
+    m_.WaitForEvent();
+  }
+}
+
+void KeyboardBios::KeyStatus(Regs& r, bool extended) {
+  std::optional<KeyCode> k = NextWord(extended);
+  if (!k && PollingLoop()) {
+    m_.WaitForEvent();
+    k = NextWord(extended);
+  }
+  if (k) {
+    r.ax = *k;
+    r.set_zf(false);
+    return;
+  }
+  r.set_zf(true);
+  had_empty_status_ = true;
+  last_empty_status_ = m_.Now();
+  bytes_at_empty_status_ = kbc_.bytes_delivered();
+}
+
+// A status call that finds the buffer empty less than kPollWindow after the
+// previous empty one, with no keyboard byte in between, is part of a polling
+// loop: waiting for the next event there keeps the host from spinning. A
+// single check (a program testing the BIOS at start-up) answers at once.
+bool KeyboardBios::PollingLoop() {
+  return had_empty_status_ && m_.Now() - last_empty_status_ < kPollWindow &&
+         kbc_.bytes_delivered() == bytes_at_empty_status_;
+}
+
+}  // namespace pc

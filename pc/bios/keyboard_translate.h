@@ -1,0 +1,41 @@
+// The BIOS translation of a key press into the key word it stores (US
+// layout): scan code in the high byte, character (or 00h, or E0h for the
+// separate cursor block) in the low byte. The special keys (Shift, Ctrl,
+// Alt, the locks, Alt + keypad digits, Print Screen, Pause, Break, SysReq)
+// are the INT 09h handler's own business and never reach these tables.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "pc/core/memory.h"
+#include "pc/pc.h"
+
+namespace pc {
+
+struct KeyState {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  bool num_lock = false;
+  bool caps_lock = false;
+};
+
+// The word stored for the make code `make` (E0h-prefixed when `e0`), or
+// none. An 84-key BIOS stores none of the extended-only words and treats an
+// E0h-prefixed key as its twin on the keypad or main block.
+std::optional<KeyCode> TranslateKey(uint8_t make, bool e0, const KeyState& s, KeyboardKind kind);
+
+// Words that only the extended functions (INT 16h 10h/11h) return:
+// functions 00h/01h skip them.
+bool IsExtendedOnly(KeyCode k);
+
+// The word as functions 00h/01h return it: the separate cursor block's E0h
+// character becomes 00h, and keypad Enter and keypad / (scan E0h) get the
+// scan codes of their main-block twins.
+KeyCode CompatibleWord(KeyCode k);
+
+// The digit a keypad key stands for in Alt + keypad entry, or -1.
+int KeypadDigit(uint8_t make);
+
+}  // namespace pc
