@@ -1,0 +1,95 @@
+// The command line and the main sequence of a run.
+#include "helpc/compiler.h"
+#include "helpc/hlpcomp.h"
+#include "screen/paths.h"
+#include "screen/strings.h"
+
+namespace helpc {
+
+int RunHlpcomp(pc::dosapi::FileApi& io, std::vector<std::string> args) {
+  Compiler c(io);
+  return c.Run(std::move(args));
+}
+
+// Drive and current directory filled in, upper-cased.
+std::string Compiler::CompleteName(const std::string& name) const {
+  return screen::UpperString(screen::AbsolutePath(name, io_));
+}
+
+bool Compiler::ReadCommandLine(const std::vector<std::string>& args) {
+  std::vector<std::string> names;
+  for (const std::string& a : args) {
+    if (!a.empty() && (a[0] == '/' || a[0] == '-')) {
+      if (a.size() != 2 || screen::UpperChar(uint8_t(a[1])) != 'Q') return Fatal("Invalid command line option");
+      QuietWrap = true;
+      continue;
+    }
+    names.push_back(a);
+  }
+  if (names.size() > 2) return Fatal("Too many filenames specified");
+  if (names.empty()) {
+    Out("Usage: HLPCOMP [/Q] InFile [OutFile]\r\n\r\n"
+        "  If OutFile is not specified, HLPCOMP uses the InFile name\r\n"
+        "  with an extension of HLP\r\n\r\n"
+        "  /Q  keeps HLPCOMP from writing wrap warnings\r\n");
+    exit_code_ = 1;
+    return false;
+  }
+  InName = CompleteName(names[0]);
+  if (screen::FileNamePart(InName).find('.') == std::string::npos) InName += ".TXT";
+  if (names.size() == 2) {
+    OutName = CompleteName(names[1]);
+  } else {
+    const std::string file = screen::FileNamePart(InName);
+    const size_t dot = file.rfind('.');
+    OutName = InName.substr(0, InName.size() - (file.size() - dot)) + ".HLP";
+  }
+  // A name cut to fit would name another file: refuse it instead.
+  if (InName.size() > kMaxFileName) return Fatal("Filename too long: " + InName);
+  if (OutName.size() > kMaxFileName) return Fatal("Filename too long: " + OutName);
+  return true;
+}
+
+int Compiler::Run(std::vector<std::string> args) {
+  Out("HLPCOMP Help Compiler. Version 5.21\r\n\r\n");
+  if (!ReadCommandLine(args)) return exit_code_;
+  if (InName == OutName) {
+    Fatal("Input and output filenames must differ");
+    return exit_code_;
+  }
+  if (io_.Create(OutName, out_) != pc::dosapi::DosError::None) {
+    Fatal("Cannot create " + OutName);
+    return exit_code_;
+  }
+  out_open_ = true;
+
+  Out("Pass 1 ...........\r\n");
+  Header = HelpHeader{};
+  Frequencies.fill(0);
+  warnings_ = 0;
+  lines_read_ = 0;
+  if (!OpenSource(InName) || !RunPass(1)) return exit_code_;
+  if (Header.TopicSlots == 0) {
+    Fatal("No help topics specified");
+    return exit_code_;
+  }
+  if (!AllocateTables()) return exit_code_;
+  Header.Table = BuildCharTable(Frequencies);
+  encoder_ = NibbleEncoder(Header.Table);
+  if (!WriteTables()) return exit_code_;
+
+  WrapWidth = Header.Width - 4;
+  next_offset_ = Header.TextsOffset();
+  lines_read_ = total_chars_ = total_bytes_ = 0;
+  topic_chars_ = topic_bytes_ = topic_refs_ = 0;
+  open_topic_ = 0;
+  Wrapping = true;
+  InCrossRef = false;
+  Out("Pass 2 ...........\r\n");
+  if (!OpenSource(InName) || !RunPass(2)) return exit_code_;
+  if (!Finish()) return exit_code_;
+  Summary();
+  return 0;
+}
+
+}  // namespace helpc

@@ -1,0 +1,118 @@
+// One run of the help compiler. Pass 1 finds the highest topic number, the
+// longest name and the character counts; pass 2 lays out and codes every
+// topic; the finish sorts the topic map and rewrites the tables at the start
+// of the file. Every step returns false once the run has ended (a fatal
+// message, an error or Esc at a warning pause); `exit_code_` then says how.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "helpc/help_file.h"
+#include "helpc/source_reader.h"
+#include "pc/dosapi/file_api.h"
+
+namespace helpc {
+
+inline constexpr size_t kOutBufferSize = 4096;
+inline constexpr size_t kMaxTableBytes = 65520;
+inline constexpr size_t kMaxFileName = 80;
+
+class Compiler {
+ public:
+  explicit Compiler(pc::dosapi::FileApi& io) : io_(io), source_(io), encoder_(CharTable{}) {}
+  int Run(std::vector<std::string> args);
+
+ private:
+  enum class Directive : uint8_t { None, Topic, Line, Page, Width, Index, NoIndex, Include, Wrap, NoWrap, Unknown };
+  struct ParsedLine {
+    Directive directive = Directive::None;  // None: a text line
+    bool comment = false;
+    size_t args = 0;  // where the directive's arguments start
+  };
+
+  // command_line.cpp
+  bool ReadCommandLine(const std::vector<std::string>& args);
+  std::string CompleteName(const std::string& name) const;
+
+  // reports.cpp
+  void Out(const std::string& text) { io_.WriteStdout(text); }
+  bool Fatal(const std::string& message);
+  bool Error(const std::string& message);
+  bool Warning(const std::string& message);
+  void DropOutput();
+  void ShowProgress();
+  void UpdateProgress();
+  void EndProgress();
+
+  // directives.cpp
+  static ParsedLine Parse(const std::string& line);
+  bool ReadNumber(const std::string& line, size_t& pos, const char* what, uint16_t& value);
+  static std::string ReadTopicName(const std::string& line, size_t pos);
+  static std::string ReadIncludeName(const std::string& line, size_t pos);
+
+  // passes.cpp
+  bool OpenSource(const std::string& name);
+  bool RunPass(int pass);
+  bool Pass1Line(const ParsedLine& p);
+  bool Pass2Line(const ParsedLine& p);
+  bool Include(int pass, const std::string& name);
+
+  // layout.cpp: text lines, emitting and coding characters
+  bool TextLine();
+  bool EmitSpan(size_t from, size_t to);
+  bool CodeChar(uint8_t c);
+  bool EmitVisible(uint8_t c);
+  bool EndOutputLine();
+  bool EndTopic();
+  bool FlushOut(bool all);
+
+  // tables.cpp
+  bool AllocateTables();
+  bool WriteTables();
+  bool WriteBytes(pc::dosapi::Handle h, const std::vector<uint8_t>& bytes);
+  void SortTopicMap();
+  bool NameBelow(uint16_t a, uint16_t b) const;
+  bool Finish();
+  void Summary();
+
+  pc::dosapi::FileApi& io_;
+  SourceReader source_;
+  int exit_code_ = 0;
+
+  std::string InName, OutName;
+  bool QuietWrap = false;
+  HelpHeader Header;
+  std::vector<uint8_t> Names;
+  std::vector<TopicEntry> Index;
+  std::vector<uint16_t> TopicMap;  // 1-based topic numbers, index order after sorting
+  std::vector<uint16_t> IndexKeys;
+  std::array<uint16_t, 256> Frequencies{};
+
+  pc::dosapi::Handle out_ = 0;
+  bool out_open_ = false;
+  std::vector<uint8_t> OutBuffer;
+  NibbleEncoder encoder_;
+
+  // The line being worked on, for error reports.
+  std::string line_;
+  std::string line_file_;
+  uint32_t line_number_ = 0;
+  bool progress_open_ = false;  // the cursor stands behind a progress line
+
+  // Pass 2 state.
+  uint16_t open_topic_ = 0;  // 0: no topic open
+  bool topic_seen_ = false;
+  uint32_t topic_chars_ = 0, topic_bytes_ = 0, topic_refs_ = 0;
+  uint32_t largest_chars_ = 0, most_refs_ = 0;
+  uint16_t largest_topic_ = 0, most_refs_topic_ = 0;
+  uint32_t lines_read_ = 0, total_chars_ = 0, total_bytes_ = 0, next_offset_ = 0;
+  uint32_t warnings_ = 0;
+  int Column = 0;
+  int WrapWidth = 0;
+  bool Wrapping = true, InCrossRef = false;
+};
+
+}  // namespace helpc

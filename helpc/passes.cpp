@@ -1,0 +1,143 @@
+// Reading the source files in both passes, and the directives.
+#include "helpc/compiler.h"
+
+namespace helpc {
+
+bool Compiler::OpenSource(const std::string& name) {
+  const std::string cut = name.substr(0, kMaxFileName);
+  if (source_.Open(cut) != pc::dosapi::DosError::None) return Fatal(cut + " not found");
+  ShowProgress();
+  return true;
+}
+
+bool Compiler::RunPass(int pass) {
+  std::string line;
+  for (;;) {
+    const LineResult r = source_.ReadLine(line);
+    if (r == LineResult::End) break;
+    if (r == LineResult::Error) {
+      line_file_ = source_.Name();
+      line_number_ = source_.LineNumber() + 1;
+      line_.clear();
+      return Error("Error reading from " + InName);
+    }
+    line_ = line;
+    line_file_ = source_.Name();
+    line_number_ = source_.LineNumber();
+    if (pass == 2) ++lines_read_;
+    if (line_number_ % 16 == 0) UpdateProgress();
+    const ParsedLine p = Parse(line_);
+    if (p.comment) continue;
+    if (!(pass == 1 ? Pass1Line(p) : Pass2Line(p))) return false;
+  }
+  EndProgress();
+  source_.Close();
+  if (source_.Level() >= 0) ShowProgress();  // back in the including file
+  return true;
+}
+
+bool Compiler::Include(int pass, const std::string& name) {
+  if (source_.Level() >= 1) return Fatal("Too many nested files");
+  return OpenSource(name) && RunPass(pass);
+}
+
+bool Compiler::Pass1Line(const ParsedLine& p) {
+  size_t pos = p.args;
+  switch (p.directive) {
+    case Directive::None: {
+      bool in_number = false;
+      for (char ch : line_) {
+        const uint8_t c = uint8_t(ch);
+        if (in_number) {
+          if (c != kCrossRefText) continue;
+          in_number = false;
+        } else if (c == kCrossRef) {
+          in_number = true;
+        }
+        if (Frequencies[c] < 0xFFFF) ++Frequencies[c];
+      }
+      if (Frequencies[kLineEnd] < 0xFFFF) ++Frequencies[kLineEnd];
+      return true;
+    }
+    case Directive::Topic: {
+      uint16_t n = 0;
+      if (!ReadNumber(line_, pos, "Topic number", n)) return false;
+      if (n == 0) return Error("Invalid Topic number specified");
+      if (n > Header.TopicSlots) Header.TopicSlots = n;
+      const std::string name = ReadTopicName(line_, pos);
+      if (!name.empty() && name.size() + 1 > Header.NameSize) Header.NameSize = uint8_t(name.size() + 1);
+      return true;
+    }
+    case Directive::Include:
+      return Include(1, ReadIncludeName(line_, pos));
+    default:
+      return true;
+  }
+}
+
+bool Compiler::Pass2Line(const ParsedLine& p) {
+  size_t pos = p.args;
+  switch (p.directive) {
+    case Directive::None:
+      return TextLine();
+    case Directive::Topic: {
+      if (open_topic_ != 0 && !EndTopic()) return false;
+      uint16_t n = 0;
+      if (!ReadNumber(line_, pos, "Topic number", n)) return false;
+      if (n == 0 || n > Header.TopicSlots) return Error("Invalid Topic number specified");
+      TopicEntry& e = Index[n - 1];
+      if (e.Used()) return Error("Duplicate help topic number");
+      e.TextOffset = next_offset_;
+      const std::string name = ReadTopicName(line_, pos).substr(0, Header.NameSize ? Header.NameSize - 1 : 0);
+      if (!name.empty()) {
+        uint8_t* entry = &Names[size_t(n - 1) * Header.NameSize];
+        entry[0] = uint8_t(name.size());
+        std::copy(name.begin(), name.end(), entry + 1);
+      }
+      open_topic_ = n;
+      topic_seen_ = true;
+      return true;
+    }
+    case Directive::Line:
+      return EndOutputLine();
+    case Directive::Page:
+      if (!CodeChar(kPageBreak)) return false;
+      Column = 0;
+      return true;
+    case Directive::Width: {
+      if (topic_seen_) return Error("WIDTH statement must precede first help topic");
+      uint16_t w = 0;
+      if (!ReadNumber(line_, pos, "Width", w)) return false;
+      // The wrap width is Width - 4 in one byte: narrower or wider windows
+      // would wrap around it.
+      if (w < 5 || w > 255) return Error("Invalid Width specified");
+      Header.Width = uint8_t(w);
+      WrapWidth = Header.Width - 4;
+      return true;
+    }
+    case Directive::Index: {
+      if (open_topic_ == 0) return Error("INDEX statement must follow TOPIC statement");
+      uint16_t k = 0;
+      if (!ReadNumber(line_, pos, "Index number", k)) return false;
+      IndexKeys[open_topic_ - 1] = k;
+      return true;
+    }
+    case Directive::NoIndex:
+      if (open_topic_ == 0) return Error("NOINDEX statement must follow TOPIC statement");
+      IndexKeys[open_topic_ - 1] = kNoIndexKey;
+      return true;
+    case Directive::Include:
+      return Include(2, ReadIncludeName(line_, pos));
+    case Directive::Wrap:
+      Wrapping = true;
+      return true;
+    case Directive::NoWrap:
+      Wrapping = false;
+      return true;
+    case Directive::Unknown:
+      return Error("Unrecognized directive");
+  }
+  return true;
+}
+
+}  // namespace helpc
