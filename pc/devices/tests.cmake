@@ -1,0 +1,4 @@
+dospc_test(pc_devices_test
+  tests/devices_pit_test.cpp
+)
+target_link_libraries(pc_devices_test PRIVATE pc)
