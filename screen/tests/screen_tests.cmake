@@ -4,6 +4,7 @@ target_link_libraries(screen_test_bios PUBLIC screen GTest::gtest)
 
 dospc_test(screen_test
   tests/cells_test.cpp
+  tests/console_test.cpp
   tests/detect_test.cpp
   tests/keyboard_test.cpp
   tests/window_test.cpp
