@@ -1,0 +1,75 @@
+#include "reloc/command_line.h"
+
+namespace reloc {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<uint16_t> ScanHex(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // "0x" counts as a prefix only when a digit follows; otherwise its 0 is the number.
+  if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      HexDigit(text[i + 2]) >= 0)
+    i += 2;
+  uint16_t value = 0;
+  bool any = false;
+  for (; i < text.size() && HexDigit(text[i]) >= 0; ++i) {
+    value = uint16_t(value * 16 + HexDigit(text[i]));
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return negative ? uint16_t(0 - value) : value;
+}
+
+Msg ParseSegmentList(const std::vector<std::string>& args, SegmentList& list) {
+  list.count = 0;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const auto value = ScanHex(args[i]);
+    if (!value) break;
+    if (list.count == kMaxListed) return Msg::TooManyListed;
+    list.values[list.count++] = *value;
+  }
+  return Msg::None;
+}
+
+std::string PromptForName(pc::dosapi::FileApi& io) {
+  io.WriteStdout("\nEnter file name: ");
+  std::string word;
+  while (auto c = io.ReadKey()) {
+    if (IsBlank(char(*c))) {
+      if (word.empty()) continue;
+      break;
+    }
+    // Keep one character past the limit so an overlong name is still refused.
+    if (word.size() <= kMaxNameLength) word += char(*c);
+  }
+  return word;
+}
+
+std::optional<FileNames> FormNames(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  FileNames n;
+  n.input = std::string(name);
+  if (n.input.find('.') == std::string::npos) n.input += ".EXE";
+  const std::string stem = n.input.substr(0, n.input.rfind('.'));
+  n.temp = stem + ".EX$";
+  n.backup = stem + ".BAK";
+  for (const std::string* s : {&n.input, &n.temp, &n.backup})
+    if (s->size() > kMaxNameLength) return std::nullopt;
+  return n;
+}
+
+}  // namespace reloc

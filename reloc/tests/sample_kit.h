@@ -1,0 +1,47 @@
+// Sample executables for the tests: assembled from reloc/samples by fasm,
+// and read or reshaped through their header fields.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reloc/reloc_tables.h"
+#include "reloc/tests/mem_file_api.h"
+
+namespace reloc::testing {
+
+bool HaveFasm();
+#define RELOC_REQUIRE_FASM()            \
+  if (::reloc::testing::HaveFasm()) { \
+  } else                                \
+    GTEST_SKIP() << "fasm is not installed"
+
+// A fresh empty directory for one test.
+std::string MakeTempDir();
+
+// Assembles reloc/samples/`source` with "-d" `defines`; empty (and a test
+// failure) when fasm fails.
+Bytes Assemble(const std::string& source, const std::vector<std::string>& defines = {});
+
+// segments.asm: `segs` segments k * 1000h with `per` entries each (offsets
+// 0, 2, 4, ...), `pad` bytes before the code.
+Bytes Segments(int segs, int per, int pad = 0);
+
+uint16_t Word(const Bytes& b, size_t at);
+void SetWord(Bytes& b, size_t at, uint16_t value);
+int32_t ImageOf(const Bytes& exe);
+
+// The relocation table as entries, and the same number of entries put back.
+std::vector<RelocEntry> TableOf(const Bytes& exe);
+void SetTable(Bytes& exe, const std::vector<RelocEntry>& entries);
+
+// Moves the relocation table to `offset`, which must leave it inside the header.
+void MoveTable(Bytes& exe, uint16_t offset);
+
+Bytes ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const Bytes& bytes);
+
+}  // namespace reloc::testing
