@@ -1,0 +1,14 @@
+# Host tools hlpcomp (the help compiler on the current host directory) and
+# hlpdump (a help file shown as text). The compiler shares the host drive of
+# the relocation tools.
+add_executable(hlpcomp ${CMAKE_CURRENT_LIST_DIR}/hlpcomp.cpp)
+target_link_libraries(hlpcomp PRIVATE helpc quibex_drive pc_dosapi_host)
+
+add_executable(hlpdump ${CMAKE_CURRENT_LIST_DIR}/hlpdump.cpp)
+target_link_libraries(hlpdump PRIVATE helpc)
+
+dospc_test(hlpcomp_tool_test ${CMAKE_CURRENT_LIST_DIR}/hlpcomp_test.cpp)
+target_link_libraries(hlpcomp_tool_test PRIVATE helpc)
+target_compile_definitions(hlpcomp_tool_test PRIVATE
+  HLPCOMP_EXE="$<TARGET_FILE:hlpcomp>" HLPDUMP_EXE="$<TARGET_FILE:hlpdump>")
+add_dependencies(hlpcomp_tool_test hlpcomp hlpdump)
