@@ -74,9 +74,9 @@ TEST_F(HlpcompToolTest, NamesStayOnTheDrive) {
   std::string out;
   EXPECT_EQ(Run(HLPCOMP_EXE, "help", out), 1);
   EXPECT_NE(out.find("..\\outside.txt not found"), std::string::npos) << out;
-  EXPECT_EQ(Run(HLPCOMP_EXE, "..\\outside", out), 1);
+  EXPECT_EQ(Run(HLPCOMP_EXE, "'..\\outside'", out), 1);
   EXPECT_NE(out.find("Cannot create C:\\..\\OUTSIDE.HLP"), std::string::npos) << out;
-  EXPECT_EQ(Run(HLPCOMP_EXE, "help d:\\x.hlp", out), 1);
+  EXPECT_EQ(Run(HLPCOMP_EXE, "help 'd:\\x.hlp'", out), 1);
   EXPECT_FALSE(fs::exists(root_ / "OUTSIDE.HLP"));
 }
 
