@@ -2,12 +2,32 @@
 add_library(dospc_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/frontend/ansi_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/key_decoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/headless.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/key_sequencer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/machine_link.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/repaint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/screen_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/screen_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/terminal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/terminal_loop.cpp
 )
 target_link_libraries(dospc_frontend PUBLIC pc)
+
+add_executable(dospc
+  ${CMAKE_CURRENT_LIST_DIR}/dospc_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dospc_programs.cpp
+)
+target_link_libraries(dospc PRIVATE dospc_frontend)
+target_compile_definitions(dospc PRIVATE
+  DOSPC_VERSION="0.1"
+  DOSPC_DEFAULT_DRIVE="${CMAKE_BINARY_DIR}/drive")
+# Programs whose libraries this build has.
+if(TARGET shell)
+  target_link_libraries(dospc PRIVATE shell)
+  target_compile_definitions(dospc PRIVATE DOSPC_WITH_SHELL)
+endif()
 
 dospc_test(dospc_frontend_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_decoder_test.cpp
@@ -15,3 +35,12 @@ dospc_test(dospc_frontend_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_repaint_test.cpp
 )
 target_link_libraries(dospc_frontend_test PRIVATE dospc_frontend)
+
+# dospc itself, run as a person runs it: headless with files out, and in a
+# terminal (tmux) with keys in and the pane out.
+dospc_test(dospc_run_test
+  ${CMAKE_CURRENT_LIST_DIR}/tests/dospc_headless_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/dospc_tmux_test.cpp
+)
+target_compile_definitions(dospc_run_test PRIVATE DOSPC_BINARY="$<TARGET_FILE:dospc>")
+add_dependencies(dospc_run_test dospc)

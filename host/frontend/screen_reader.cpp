@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/bios/bda.h"
+#include "pc/devices/video_card.h"
 
 namespace frontend {
 
@@ -25,14 +26,6 @@ int DefaultCharHeight(pc::Adapter a) {
   }
 }
 
-// Cursor registers of the live CRT controller (index/data at the port the
-// BIOS keeps at 0040:0063), read without disturbing the guest: the
-// controller's index register is restored.
-struct CrtcCursor {
-  uint8_t start, end;
-  uint16_t location;
-};
-
 }  // namespace
 
 CaretShape ClassifyCursor(uint8_t start, uint8_t end, int char_height) {
@@ -45,7 +38,35 @@ CaretShape ClassifyCursor(uint8_t start, uint8_t end, int char_height) {
   return CaretShape::Underline;
 }
 
-Frame ReadFrame(pc::Pc& pc) {
+namespace {
+
+// What the display adapter's registers say the monitor shows.
+Frame FromView(pc::Pc& pc, const pc::DisplayView& v) {
+  const int cols = std::clamp(v.columns, 1, 132), rows = std::clamp(v.rows, 1, 60);
+  Frame f(cols, rows);
+  pc::Memory& mem = pc.mem();
+  if (v.text) {
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        const uint16_t off = uint16_t((v.start + r * cols + c) * 2);
+        f.at(r, c) = Cell{mem.Read8(pc::FarPtr{v.segment, off}),
+                          mem.Read8(pc::FarPtr{v.segment, uint16_t(off + 1)})};
+      }
+  }
+  f.style.mono = v.segment == 0xB000 && pc.config().adapter != pc::Adapter::InColor;
+  f.style.blink = v.blink;
+  const int cell = int(uint16_t(v.cursor - v.start));
+  f.caret.row = cell / cols;
+  f.caret.col = cell % cols;
+  f.caret.shape = v.cursor_hidden || !v.text
+                      ? CaretShape::Hidden
+                      : ClassifyCursor(v.cursor_start, v.cursor_end, v.char_height);
+  if (f.caret.row >= rows) f.caret.shape = CaretShape::Hidden;
+  return f;
+}
+
+// Without a display adapter's registers: what the BIOS data area says.
+Frame FromDataArea(pc::Pc& pc) {
   namespace bda = pc::bda;
   pc::Memory& mem = pc.mem();
   const pc::Adapter adapter = pc.config().adapter;
@@ -82,6 +103,13 @@ Frame ReadFrame(pc::Pc& pc) {
   f.caret.shape = ClassifyCursor(uint8_t(shape >> 8), uint8_t(shape), char_height);
   if (f.caret.row >= rows || f.caret.col >= cols) f.caret.shape = CaretShape::Hidden;
   return f;
+}
+
+}  // namespace
+
+Frame ReadFrame(pc::Pc& pc) {
+  if (const pc::VideoCard* card = pc.Find<pc::VideoCard>()) return FromView(pc, card->View());
+  return FromDataArea(pc);
 }
 
 }  // namespace frontend

@@ -1,7 +1,8 @@
-// Reads the PC's text screen into a Frame: mode, columns, rows and the
-// active page from the BIOS data area, cells from video memory (B000h in
-// mode 7, B800h otherwise), the blink bit from the mode control value the
-// BIOS keeps, the caret from the CRT controller's registers.
+// Reads the PC's text screen into a Frame. With a display adapter in the
+// PC, from what its registers say the monitor shows (CRTC start address,
+// cursor location and shape, the blink bit); otherwise from the BIOS data
+// area: mode, columns, rows, page start, cursor and the mode control value
+// at 0040:0065. Cells come from video memory (B000h in mode 7, else B800h).
 #pragma once
 
 #include <cstdint>

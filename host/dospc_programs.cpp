@@ -1,0 +1,16 @@
+#include "host/dospc_programs.h"
+
+// Each program's library is linked in when the build has it (see dospc.cmake).
+#ifdef DOSPC_WITH_SHELL
+#include "shell/program.h"
+#endif
+
+namespace dospc {
+
+void AddPrograms([[maybe_unused]] pc::dos::ProgramCatalog& catalog) {
+#ifdef DOSPC_WITH_SHELL
+  shell::AddToCatalog(catalog);
+#endif
+}
+
+}  // namespace dospc

@@ -1,0 +1,11 @@
+// The native programs dospc's PC can start: every deliverable and the
+// command interpreter, each added to the PC's program catalog.
+#pragma once
+
+#include "pc/dos/program_catalog.h"
+
+namespace dospc {
+
+void AddPrograms(pc::dos::ProgramCatalog& catalog);
+
+}  // namespace dospc

@@ -1,0 +1,97 @@
+#include "host/frontend/headless.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "host/frontend/machine_link.h"
+#include "host/frontend/screen_files.h"
+#include "host/frontend/screen_reader.h"
+#include "pc/bios/bda.h"
+#include "pc/harness/harness.h"
+
+namespace frontend {
+
+namespace {
+
+constexpr int kFaultStatus = 70;
+constexpr double kStepMs = 1000;  // virtual time per step while waiting for the end
+
+bool Finished(pc::GuestState s) { return s == pc::GuestState::Off || s == pc::GuestState::Faulted; }
+
+// Real-time clock: the typed keys have all been read and the PC waits.
+bool QuietUnderRealClock(pc::Harness& h) {
+  bool quiet = false;
+  h.machine().WithBaton([&] {
+    pc::Memory& mem = h.mem();
+    quiet = !h.machine().scheduler().HasInput() && KeyboardReady(h.pc()) &&
+            mem.Read16(pc::bda::At(pc::bda::kKbdHead)) == mem.Read16(pc::bda::At(pc::bda::kKbdTail));
+  });
+  return quiet;
+}
+
+}  // namespace
+
+bool WriteScreenFiles(const Options& o, pc::Pc& pc, std::ostream& err) {
+  if (o.screen_out.empty() && o.attrs_out.empty()) return true;
+  Frame f;
+  pc.machine().WithBaton([&] { f = ReadFrame(pc); });
+  bool ok = true;
+  if (!o.screen_out.empty() && !WriteTextFile(o.screen_out, ScreenText(f))) {
+    err << "dospc: cannot write " << o.screen_out << "\n";
+    ok = false;
+  }
+  if (!o.attrs_out.empty() && !WriteTextFile(o.attrs_out, AttributeText(f))) {
+    err << "dospc: cannot write " << o.attrs_out << "\n";
+    ok = false;
+  }
+  return ok;
+}
+
+int RunHeadless(const Options& o, const std::vector<std::string>& scripts, std::ostream& err) {
+  pc::Harness h(o.pc);
+  pc::Machine& m = h.machine();
+  const bool manual = o.pc.clock == pc::ClockMode::Manual;
+  const auto started = std::chrono::steady_clock::now();
+  auto elapsed_ms = [&]() -> double {
+    if (manual) return pc::CyclesToMs(m.Now());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  };
+  const double limit_ms = o.max_seconds ? *o.max_seconds * 1000.0 : 1e300;
+
+  pc::GuestState s = h.Boot(GuestMain(h.pc(), o.run));
+  for (const std::string& script : scripts) {
+    if (Finished(s) || elapsed_ms() >= limit_ms) break;
+    if (!h.Type(script)) {
+      if (Finished(h.state())) break;
+      err << "dospc: key script: " << h.error() << "\n";
+      return 2;
+    }
+    s = h.state();
+  }
+
+  while (!Finished(s = h.state())) {
+    const double left = limit_ms - elapsed_ms();
+    if (left <= 0) break;
+    if (manual) {
+      if (o.until_idle && s == pc::GuestState::Idle) break;
+      h.AdvanceTime(std::min(left, kStepMs));
+    } else {
+      if (o.until_idle && QuietUnderRealClock(h)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(int(std::min(left, 50.0)) + 1));
+    }
+  }
+
+  const bool faulted = h.state() == pc::GuestState::Faulted;
+  bool ok = WriteScreenFiles(o, h.pc(), err);
+  const int code = LastExitCode(h.pc());
+  const std::string report = h.fault();
+  h.PowerOff();
+  if (faulted) {
+    err << report << "\n";
+    return kFaultStatus;
+  }
+  return ok ? code : 1;
+}
+
+}  // namespace frontend

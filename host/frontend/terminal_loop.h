@@ -1,0 +1,16 @@
+// dospc in a terminal: boots the PC, draws its screen by damage at a capped
+// rate, turns the terminal's keys into PC key changes, and runs the machine
+// menu. The host thread sleeps in poll() between frames; while nothing on
+// the screen changes it wakes only a few times a second.
+#pragma once
+
+#include <ostream>
+
+#include "host/frontend/options.h"
+
+namespace frontend {
+
+// Returns dospc's exit status; the terminal is restored before it returns.
+int RunInTerminal(const Options& o, std::ostream& err);
+
+}  // namespace frontend
