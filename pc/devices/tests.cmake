@@ -1,4 +1,5 @@
 dospc_test(pc_devices_test
   tests/devices_pit_test.cpp
+  tests/video_bios_test.cpp
 )
 target_link_libraries(pc_devices_test PRIVATE pc)
