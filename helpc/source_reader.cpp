@@ -1,5 +1,7 @@
 #include "helpc/source_reader.h"
 
+#include <algorithm>
+
 namespace helpc {
 
 using pc::dosapi::DosError;
@@ -63,13 +65,21 @@ LineResult SourceReader::ReadLine(std::string& line) {
   if (!Peek(c, failed)) return failed ? LineResult::Error : LineResult::End;
   for (;;) {
     if (!Peek(c, failed)) break;
+    // Take the run of ordinary characters in the buffer at once.
+    size_t run = pos_;
+    while (run < end_ && buffer_[run] != '\r' && buffer_[run] != '\n' && buffer_[run] != 0x1A) ++run;
+    if (run > pos_) {
+      const size_t room = kMaxLine - std::min(kMaxLine, line.size());
+      line.append(reinterpret_cast<const char*>(buffer_.data() + pos_), std::min(room, run - pos_));
+      pos_ = run;
+      continue;
+    }
     ++pos_;
     if (c == '\n') break;
     if (c == '\r') {
       if (Peek(c, failed) && c == '\n') ++pos_;
       break;
     }
-    if (line.size() < kMaxLine) line += char(c);
   }
   if (failed) return LineResult::Error;
   ++files_[size_t(level_)].lines;
