@@ -44,3 +44,7 @@ dospc_test(dospc_run_test
 )
 target_compile_definitions(dospc_run_test PRIVATE DOSPC_BINARY="$<TARGET_FILE:dospc>")
 add_dependencies(dospc_run_test dospc)
+add_executable(dospc_probe ${CMAKE_CURRENT_LIST_DIR}/tests/dospc_probe.cpp)
+target_link_libraries(dospc_probe PRIVATE dospc_frontend)
+target_compile_definitions(dospc_run_test PRIVATE DOSPC_PROBE="$<TARGET_FILE:dospc_probe>")
+add_dependencies(dospc_run_test dospc_probe)

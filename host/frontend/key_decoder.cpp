@@ -301,7 +301,15 @@ size_t KeyDecoder::DecodeEscape(bool final, std::vector<InputEvent>& out) {
   }
   const char c = buf_[at];
   if (c == '[' || c == 'O') {
+    const size_t before = out.size();
+    const bool was_paste = in_paste_;
     const size_t used = c == '[' ? DecodeCsi(at + 1, alt, out) : DecodeSs3(at + 1, alt, out);
+    if (used > 0 && alt) {
+      // ESC before a paste or a terminal's answer was the Esc key, not Alt.
+      bool key = !in_paste_ || was_paste;
+      for (size_t i = before; i < out.size(); ++i) key = key && out[i].type == InputEvent::Type::Key;
+      if (!key) out.insert(out.begin() + std::ptrdiff_t(before), InputEvent::Tap(PcKey::Esc));
+    }
     if (used > 0) return used;
     if (!final) return 0;
     // Not a sequence after all: Alt with the character.

@@ -51,9 +51,10 @@ std::string FreeScreenshotName() {
 
 class Session {
  public:
-  Session(const Options& o, Terminal& term)
+  Session(const Options& o, Terminal& term, GuestFactory guest)
       : o_(o),
         term_(term),
+        guest_(std::move(guest)),
         display_(DetectColorDepth(Env("COLORTERM"), Env("TERM")),
                  [this](std::string_view s) { term_.Write(s); }) {}
 
@@ -70,6 +71,7 @@ class Session {
 
   const Options& o_;
   Terminal& term_;
+  GuestFactory guest_;
   AnsiDisplay display_;
   std::unique_ptr<pc::Pc> pc_;
   KeyDecoder decoder_;
@@ -87,7 +89,7 @@ class Session {
 
 void Session::Boot() {
   pc_ = std::make_unique<pc::Pc>(o_.pc);
-  pc_->Boot(GuestMain(*pc_, o_.run));
+  pc_->Boot(guest_ ? guest_(*pc_) : GuestMain(*pc_, o_.run));
   if (manual()) pc_->machine().RunUntilIdle();
   keys_ = KeySequencer{};
   pending_.clear();
@@ -258,14 +260,14 @@ int Session::Run() {
 
 }  // namespace
 
-int RunInTerminal(const Options& o, std::ostream& err) {
+int RunInTerminal(const Options& o, std::ostream& err, GuestFactory guest) {
   std::string error;
   std::unique_ptr<Terminal> term = Terminal::Open(STDIN_FILENO, STDOUT_FILENO, error);
   if (!term) {
     err << "dospc: " << error << "\n";
     return 1;
   }
-  Session s(o, *term);
+  Session s(o, *term, std::move(guest));
   const int status = s.Run();
   term.reset();
   if (!s.fault_report().empty()) err << s.fault_report() << "\n";

@@ -4,13 +4,18 @@
 // the screen changes it wakes only a few times a second.
 #pragma once
 
+#include <functional>
 #include <ostream>
 
 #include "host/frontend/options.h"
 
 namespace frontend {
 
+// Makes the guest's main routine for a freshly built PC (tests put their
+// own programs in; dospc uses the --run commands and the default start).
+using GuestFactory = std::function<std::function<void(pc::Machine&)>(pc::Pc&)>;
+
 // Returns dospc's exit status; the terminal is restored before it returns.
-int RunInTerminal(const Options& o, std::ostream& err);
+int RunInTerminal(const Options& o, std::ostream& err, GuestFactory guest = {});
 
 }  // namespace frontend

@@ -96,6 +96,7 @@ TEST(KeyDecoder, LegacyTerminalsTable) {
       {"alt", "\x1b[", {Ev(K::LBracket, LA)}},
       {"esc", "\x1b", {Ev(K::Esc)}},
       {"esc", "\x1b\x1b", {Ev(K::Esc), Ev(K::Esc)}},
+      {"esc", "\x1b\x1b[200~x\x1b[201~", {Ev(K::Esc), Text(U"x")}},  // Esc, then a paste
       {"xterm", "\x1b[A\x1b[B\x1b[C\x1b[D", {Ev(K::Up), Ev(K::Down), Ev(K::Right), Ev(K::Left)}},
       {"xterm", "\x1b[1;3A\x1b[1;5C\x1b[1;2D", {Ev(K::Up, LA), Ev(K::Right, LC), Ev(K::Left, LS)}},
       {"xterm", "\x1b[1;7H\x1b[F", {Ev(K::Home, LC | LA), Ev(K::End)}},

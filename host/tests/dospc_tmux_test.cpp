@@ -1,0 +1,115 @@
+// dospc in a real terminal (tmux): it draws, keys arrive as a PC keyboard
+// sends them, the machine menu works, and every way out restores the
+// terminal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+
+#include "host/tests/dospc_run_util.h"
+
+namespace {
+
+using dospc_test::Quote;
+using dospc_test::Slurp;
+using dospc_test::TempDir;
+using dospc_test::Tmux;
+using dospc_test::WaitUntil;
+
+// Runs `program` in the pane (its process id in report.pid); afterwards
+// its status and the terminal's settings land in `report`.
+std::string InPane(const std::string& program, const std::filesystem::path& report) {
+  const std::string r = Quote(report.string());
+  const std::string start = "echo $$ >" + Quote(report.string() + ".pid") + "; exec " + program;
+  return "sh -c " + Quote("sh -c " + Quote(start) + " 2>" + Quote(report.string() + ".err") +
+                          "; echo status=$? >" + r + ".tmp; stty -a >>" + r + ".tmp; mv " + r +
+                          ".tmp " + r + "; sleep 60");
+}
+
+// The terminal as a shell expects it: canonical input with echo, the
+// normal screen, the cursor shown.
+void ExpectRestored(Tmux& t, const std::string& report) {
+  EXPECT_NE(report.find(" icanon"), std::string::npos) << report;
+  EXPECT_NE(report.find(" echo "), std::string::npos) << report;
+  EXPECT_EQ(t.Display("#{alternate_on}"), "0");
+  EXPECT_EQ(t.Display("#{cursor_flag}"), "1");
+}
+
+std::string FirstRow(Tmux& t) {
+  const std::string s = t.Screen();
+  return s.substr(0, s.find('\n'));
+}
+
+TEST(DospcInTmux, DrawsTheScreenAndThePowerOffKeyRestoresTheTerminal) {
+  TempDir dir;
+  const auto report = dir / "report.txt";
+  Tmux t(InPane(std::string(DOSPC_BINARY) + " --drive C=" + Quote(dir.path().string()), report));
+  ASSERT_TRUE(WaitUntil([&] { return t.Display("#{alternate_on}") == "1"; })) << "no alternate screen";
+
+  t.Keys({"C-]"});
+  ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("power off") != std::string::npos; }))
+      << t.Screen();
+  t.Keys({"p"});
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); }));
+  const std::string r = Slurp(report);
+  EXPECT_EQ(r.substr(0, r.find('\n')), "status=0");
+  ExpectRestored(t, r);
+}
+
+TEST(DospcInTmux, KeysArriveAsThePcKeyboardSendsThem) {
+  TempDir dir;
+  Tmux t(InPane(std::string(DOSPC_PROBE) + " keys", dir / "report.txt"));
+  ASSERT_TRUE(WaitUntil([&] { return t.Display("#{alternate_on}") == "1"; }));
+  // The BIOS key words (INT 16h function 10h) each tmux key gives.
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      {"a", "1E61"},      {"M-`", "2900"},    {"S-F1", "5400"},  {"M-=", "8300"},
+      {"M--", "8200"},    {"M-Space", "3920"}, {"C-a", "1E01"},  {"F12", "8600"},
+      {"Up", "48E0"},     {"C-Right", "74E0"}, {"Enter", "1C0D"}, {"BSpace", "0E08"},
+      {"Escape", "011B"}, {"BTab", "0F00"},   {"!", "0221"},   {"M-x", "2D00"},
+  };
+  std::string want;
+  for (const auto& [key, word] : keys) {
+    t.Keys({key});
+    want += (want.empty() ? "" : " ") + word;
+    ASSERT_TRUE(WaitUntil([&] { return FirstRow(t).rfind(want, 0) == 0; }, 10))
+        << "after " << key << ": " << FirstRow(t);
+  }
+}
+
+TEST(DospcInTmux, MachineMenuPassesItsKeysAndPasteIsTyped) {
+  TempDir dir;
+  const auto report = dir / "report.txt";
+  Tmux t(InPane(std::string(DOSPC_PROBE) + " keys", report));
+  ASSERT_TRUE(WaitUntil([&] { return t.Display("#{alternate_on}") == "1"; }));
+  t.Keys({"C-]", "]"});  // the machine key itself, through the menu: Ctrl+]
+  ASSERT_TRUE(WaitUntil([&] { return FirstRow(t).rfind("1B1D", 0) == 0; }, 10)) << FirstRow(t);
+  t.Keys({"C-]", "Escape"});  // Esc only closes the menu
+  t.Paste("Hi");
+  ASSERT_TRUE(WaitUntil([&] { return FirstRow(t).rfind("1B1D 2348 1769", 0) == 0; }, 10))
+      << FirstRow(t);
+  EXPECT_EQ(t.Screen().find("power off"), std::string::npos) << "menu left open";
+
+  // SIGTERM ends it as cleanly as the menu does.
+  const pid_t pid = pid_t(std::stol(Slurp(report.string() + ".pid")));
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); }));
+  ExpectRestored(t, Slurp(report));
+}
+
+TEST(DospcInTmux, GuestFaultRestoresTheTerminalAndEndsWithStatus70) {
+  TempDir dir;
+  const auto report = dir / "report.txt";
+  Tmux t(InPane(std::string(DOSPC_PROBE) + " fault", report));
+  ASSERT_TRUE(WaitUntil([&] { return t.Display("#{alternate_on}") == "1"; }));
+  t.Keys({"x"});
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); }));
+  const std::string r = Slurp(report);
+  EXPECT_EQ(r.substr(0, r.find('\n')), "status=70");
+  ExpectRestored(t, r);
+  EXPECT_NE(Slurp(report.string() + ".err").find("machine fault: INT 99h reached 9000:0010"),
+            std::string::npos);
+}
+
+}  // namespace
