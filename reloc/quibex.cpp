@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
+#include <string>
 #include <memory>
 
 #include "reloc/command_line.h"
@@ -76,14 +78,14 @@ class Run {
 
   int Main(const std::vector<std::string>& args) {
     io_.WriteStdout("\n");
-    Print(std::string(Banner(build_)) + "\n");
+    Print({Banner(build_), "\n"});
     if (const Msg m = Prepare(args); m != Msg::None) return Fail(m);
     if (const Msg m = ReadInput(); m != Msg::None) return Fail(m);
     if (header_.reloc_count == 0) {
-      Print("\nNo relocation table entries present, QUIBEX aborted\n");
+      Print({"\nNo relocation table entries present, QUIBEX aborted\n"});
       return 1;
     }
-    Print("\n" + std::to_string(header_.reloc_count) + " relocation entries found\n");
+    Print({"\n", std::to_string(header_.reloc_count), " relocation entries found\n"});
     if (const Msg m = ReadTable(); m != Msg::None) return Fail(m);
     if (const Msg m = Rewrite(); m != Msg::None) return Fail(m);
     if (const Msg m = Replace(); m != Msg::None) return Fail(m);
@@ -91,7 +93,12 @@ class Run {
   }
 
  private:
-  void Print(const std::string& text) { io_.WriteStdout(text); }
+  // Writes the pieces as one text.
+  void Print(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (std::string_view p : pieces) text.append(p);
+    io_.WriteStdout(text);
+  }
 
   int Fail(Msg m) {
     PrintFailure(io_, build_, int(m));
@@ -140,12 +147,12 @@ class Run {
     if (m == Msg::TooManyInSegment) {
       std::array<char, 32> line{};
       std::snprintf(line.data(), line.size(), "\nError on segment %.04X", unsigned(full_segment));
-      Print(line.data());
+      Print({line.data()});
     }
     if (m != Msg::None) return m;
-    Print(std::to_string(work_->tables.copied) + " relocation entries copied\n");
+    Print({std::to_string(work_->tables.copied), " relocation entries copied\n"});
     if (build_ == Build::Keep)
-      Print(std::to_string(work_->tables.base_count) + " relocation entries in base table\n");
+      Print({std::to_string(work_->tables.base_count), " relocation entries in base table\n"});
     return Msg::None;
   }
 

@@ -3,8 +3,8 @@
 ; Segments blk0 .. blk(s-1) are 64 KB each; each starts with p words that
 ; hold the segment of `main`, so the table has p entries with segment
 ; k * 1000h for each k, offsets 0, 2, 4, ... in table order. The last
-; block is not filled up; z zero bytes follow before `main`, whose code
-; only ends the program.
+; block is not filled up. `main` holds the code, which only ends the
+; program, and then z zero bytes.
 format MZ
 entry main:start
 heap 0
@@ -20,7 +20,7 @@ segment blk#k
 }
 
 segment main
-  db PAD dup 0
 start:
   mov ax, 4C00h
   int 21h
+  db PAD dup 0

@@ -25,7 +25,7 @@ std::string RunUnderDosbox(const fs::path& dir, const Bytes& probe) {
   const fs::path c = dir / "c";
   fs::create_directories(c);
   WriteFile((c / "PROBE.EXE").string(), probe);
-  const std::string cmd = "HOME='" + dir.string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 '" +
+  const std::string cmd = std::string("HOME='") + dir.string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 '" +
                           RELOC_DOSBOX + "' -c 'mount c " + c.string() + "' -c 'c:' -c 'PROBE.EXE > OUT.TXT' -c exit > '" +
                           (dir / "dosbox.log").string() + "' 2>&1";
   if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "dosbox failed: " << cmd;
@@ -45,8 +45,8 @@ TEST(Dosbox, RewrittenProbeFindsAndAppliesItsBlock) {
   ASSERT_EQ(table[0].segment, 0);
   ASSERT_EQ(table[1].segment, 0);
   ASSERT_EQ(table[2].segment, 0x1000);
-  const std::string seg0 = "SEG 0000 N=0002: " + Hex4(table[0].offset) + " " + Hex4(table[1].offset) + "\n";
-  const std::string seg1 = "SEG 1000 N=0001: " + Hex4(table[2].offset) + "\n";
+  const std::string seg0 = std::string("SEG 0000 N=0002: ") + Hex4(table[0].offset) + " " + Hex4(table[1].offset) + "\n";
+  const std::string seg1 = std::string("SEG 1000 N=0001: ") + Hex4(table[2].offset) + "\n";
 
   struct Case {
     Build build;
@@ -55,11 +55,11 @@ TEST(Dosbox, RewrittenProbeFindsAndAppliesItsBlock) {
   };
   const Case cases[] = {
       // The loader applied every relocation; applying the block again doubles them.
-      {Build::Ignore, {"PROBE"}, "BEFORE RRR\nBLOCK L=0010 S=0002\n" + seg0 + seg1 + "AFTER DDD\n"},
+      {Build::Ignore, {"PROBE"}, std::string("BEFORE RRR\nBLOCK L=0010 S=0002\n") + seg0 + seg1 + "AFTER DDD\n"},
       {Build::Ignore, {"PROBE", "0", "1000"}, "BEFORE RRR\nBLOCK L=0002 S=0000\nAFTER RRR\n"},
       // Nothing left for the loader; the block alone puts every word right.
-      {Build::Keep, {"PROBE"}, "BEFORE 000\nBLOCK L=0010 S=0002\n" + seg0 + seg1 + "AFTER RRR\n"},
-      {Build::Keep, {"PROBE", "1000"}, "BEFORE 00R\nBLOCK L=000A S=0001\n" + seg0 + "AFTER RRR\n"},
+      {Build::Keep, {"PROBE"}, std::string("BEFORE 000\nBLOCK L=0010 S=0002\n") + seg0 + seg1 + "AFTER RRR\n"},
+      {Build::Keep, {"PROBE", "1000"}, std::string("BEFORE 00R\nBLOCK L=000A S=0001\n") + seg0 + "AFTER RRR\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.build == Build::Keep ? "keep" : "ignore") << " " << c.args.size());

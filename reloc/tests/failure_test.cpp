@@ -13,12 +13,6 @@ namespace {
 using pc::dosapi::DosError;
 using Op = MemFileApi::Op;
 
-std::string Fails(const char* text) { return std::string("\nQUIBEX failed:  ") + text + "\n"; }
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 class FailureTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,10 +57,26 @@ TEST_F(FailureTest, BadInputIsRefusedInBothBuilds) {
   }
 }
 
+// An image of 65535 full pages has no room for the block in the page count;
+// the rewrite is refused rather than written with a wrapped count.
+TEST_F(FailureTest, NewSizePastTheLargestPageCountIsRefused) {
+  constexpr int32_t kLargest = 0xFFFF * 512;
+  const Bytes exe_full = Segments(1, 1, kLargest - ImageOf(Segments(1, 1)));
+  ASSERT_EQ(ImageOf(exe_full), kLargest);
+  for (Build build : {Build::Ignore, Build::Keep}) {
+    MemFileApi io;
+    io.Put("BIG.EXE", exe_full);
+    EXPECT_EQ(RunQuibex(build, io, {"BIG"}), 1);
+    EXPECT_TRUE(EndsWith(io.stdout_text, Fails("Output file write error"))) << io.stdout_text;
+    EXPECT_EQ(io.Get("BIG.EXE"), exe_full);
+    EXPECT_FALSE(io.Has("BIG.BAK"));
+  }
+}
+
 TEST_F(FailureTest, MissingFile) {
   MemFileApi io;
   EXPECT_EQ(RunQuibex(Build::Ignore, io, {"NONE"}), 1);
-  EXPECT_EQ(io.stdout_text, "\n" + std::string(Banner(Build::Ignore)) + "\n" + Fails("Input file open error"));
+  EXPECT_EQ(io.stdout_text, Head(Build::Ignore) + Fails("Input file open error"));
   EXPECT_TRUE(io.files.empty());
 }
 

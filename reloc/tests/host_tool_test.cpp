@@ -31,7 +31,7 @@ ToolResult RunTool(const char* tool, const fs::path& drive, const std::string& a
   const fs::path out = drive.parent_path() / "out.txt";
   const fs::path in = drive.parent_path() / "in.txt";
   std::ofstream(in) << input;
-  const std::string cmd = "cd '" + drive.string() + "' && '" + tool + "' " + args + " < '" + in.string() + "' > '" +
+  const std::string cmd = std::string("cd '") + drive.string() + "' && '" + tool + "' " + args + " < '" + in.string() + "' > '" +
                           out.string() + "' 2>&1";
   ToolResult r;
   const int status = std::system(cmd.c_str());
@@ -112,7 +112,7 @@ TEST_F(HostToolTest, NamesStayInsideTheDrive) {
   WriteFile(outside.string(), exe);
   fs::create_symlink(outside, drive / "link.exe");
   const std::string cases[] = {
-      "../outside.exe", "'..\\outside.exe'", "sub/../../outside.exe", "'" + outside.string() + "'",
+      "../outside.exe", "'..\\outside.exe'", "sub/../../outside.exe", std::string("'") + outside.string() + "'",
       "D:outside.exe",  "link.exe",          "../outside",
   };
   for (const std::string& name : cases) {

@@ -8,12 +8,6 @@
 namespace reloc::testing {
 namespace {
 
-std::string Fails(const char* text) { return std::string("\nQUIBEX failed:  ") + text + "\n"; }
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 struct LimitCase {
   const char* what;
   Build build;
@@ -92,7 +86,7 @@ TEST(Limits, SeventeenListedSegmentsNameTheBuildsList) {
     args.push_back("1");
     EXPECT_EQ(RunQuibex(b, io, args), 1);
     const char* text = b == Build::Keep ? "Too many keep segments" : "Too many ignored segments";
-    EXPECT_EQ(io.stdout_text, "\n" + std::string(Banner(b)) + "\n" + Fails(text));
+    EXPECT_EQ(io.stdout_text, Head(b) + Fails(text));
     EXPECT_EQ(io.files.size(), 1u);
   }
 }

@@ -9,8 +9,6 @@
 namespace reloc::testing {
 namespace {
 
-std::string Head(Build b) { return "\n" + std::string(Banner(b)) + "\n"; }
-
 Bytes Slice(const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + long(from), b.begin() + long(to)); }
 
 // The block for groups of (segment, offsets), built from the layout.

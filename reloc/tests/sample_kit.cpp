@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "reloc/quibex.h"
+
 namespace reloc::testing {
 
 bool HaveFasm() { return std::filesystem::exists(RELOC_FASM); }
@@ -15,6 +17,22 @@ std::string MakeTempDir() {
   std::string pattern = ::testing::TempDir() + "reloc_XXXXXX";
   if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
   return pattern;
+}
+
+std::string Head(Build build) {
+  std::string s = "\n";
+  s.append(Banner(build)).append("\n");
+  return s;
+}
+
+std::string Fails(std::string_view text) {
+  std::string s = "\nQUIBEX failed:  ";
+  s.append(text).append("\n");
+  return s;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -31,8 +49,8 @@ Bytes Assemble(const std::string& source, const std::vector<std::string>& define
   const std::string dir = MakeTempDir();
   const std::string out = dir + "/out.exe";
   std::string cmd = std::string(RELOC_FASM) + " -m 262144";
-  for (const std::string& d : defines) cmd += " -d " + d;
-  cmd += " " + std::string(RELOC_SAMPLES_DIR) + "/" + source + " " + out + " > " + dir + "/fasm.log 2>&1";
+  for (const std::string& d : defines) cmd += std::string(" -d ") + d;
+  cmd += std::string(" ") + std::string(RELOC_SAMPLES_DIR) + "/" + source + " " + out + " > " + dir + "/fasm.log 2>&1";
   if (std::system(cmd.c_str()) != 0) {
     ADD_FAILURE() << "fasm failed: " << cmd;
     return {};
@@ -43,8 +61,8 @@ Bytes Assemble(const std::string& source, const std::vector<std::string>& define
 }
 
 Bytes Segments(int segs, int per, int pad) {
-  return Assemble("segments.asm", {"SEGS=" + std::to_string(segs), "PER=" + std::to_string(per),
-                                   "PAD=" + std::to_string(pad)});
+  return Assemble("segments.asm", {std::string("SEGS=") + std::to_string(segs), std::string("PER=") + std::to_string(per),
+                                   std::string("PAD=") + std::to_string(pad)});
 }
 
 uint16_t Word(const Bytes& b, size_t at) { return uint16_t(b.at(at) | b.at(at + 1) << 8); }

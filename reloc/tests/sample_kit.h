@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "reloc/build.h"
 #include "reloc/reloc_tables.h"
 #include "reloc/tests/mem_file_api.h"
 
@@ -27,7 +28,7 @@ std::string MakeTempDir();
 Bytes Assemble(const std::string& source, const std::vector<std::string>& defines = {});
 
 // segments.asm: `segs` segments k * 1000h with `per` entries each (offsets
-// 0, 2, 4, ...), `pad` bytes before the code.
+// 0, 2, 4, ...), `pad` bytes after the code.
 Bytes Segments(int segs, int per, int pad = 0);
 
 uint16_t Word(const Bytes& b, size_t at);
@@ -40,6 +41,12 @@ void SetTable(Bytes& exe, const std::vector<RelocEntry>& entries);
 
 // Moves the relocation table to `offset`, which must leave it inside the header.
 void MoveTable(Bytes& exe, uint16_t offset);
+
+// What every run prints first: a newline, the banner line.
+std::string Head(Build build);
+// A failure line with its leading newline.
+std::string Fails(std::string_view text);
+bool EndsWith(const std::string& s, const std::string& tail);
 
 Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);
