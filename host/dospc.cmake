@@ -33,6 +33,7 @@ dospc_test(dospc_frontend_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_decoder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_options_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_repaint_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_screen_test.cpp
 )
 target_link_libraries(dospc_frontend_test PRIVATE dospc_frontend)
 
