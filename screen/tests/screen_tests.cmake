@@ -6,6 +6,8 @@ dospc_test(screen_test
   tests/cells_test.cpp
   tests/console_test.cpp
   tests/detect_test.cpp
+  tests/editor_ask_test.cpp
+  tests/editor_test.cpp
   tests/keyboard_test.cpp
   tests/window_test.cpp
 )
