@@ -14,6 +14,7 @@
 
 #include "pc/core/machine.h"
 #include "pc/devices/system_control.h"
+#include "pc/dos/program_catalog.h"
 
 namespace pc {
 
@@ -50,6 +51,7 @@ struct PcConfig {
   bool mouse = true;
   bool spooler = true;
   std::filesystem::path spool_dir;  // where the print spooler stand-in "prints"
+  dos::ProgramCatalog programs;     // native programs the DOS loader can bind images to
   // Time INT 13h and INT 05h take per call, so tests can keep them busy.
   double disk_call_ms = 0;
   double print_screen_ms = 0;

@@ -1,1 +1,26 @@
-target_sources(pc PRIVATE dos/dos.cpp)
+# DOS: kernel, memory, drives and files, console, processes.
+target_sources(pc PRIVATE
+  dos/arena.cpp
+  dos/console.cpp
+  dos/critical_error.cpp
+  dos/drives.cpp
+  dos/kernel.cpp
+  dos/process.cpp
+  dos/program.cpp
+  dos/program_catalog.cpp
+  dos/services_dir.cpp
+  dos/services_file.cpp
+  dos/services_memory.cpp
+  dos/services_system.cpp
+  standins/standins.cpp
+)
+
+# Executable images (shared by the loader and the host tool mkexe).
+add_library(pc_exe_image STATIC dos/exe_image.cpp)
+target_link_libraries(pc PUBLIC pc_exe_image)
+
+# The INT 21h implementation of the DOS file API for console programs.
+add_library(pc_dosapi_dos STATIC dosapi/dos_file_api.cpp)
+target_link_libraries(pc_dosapi_dos PUBLIC pc)
+
+include(${CMAKE_CURRENT_LIST_DIR}/drive_image.cmake)

@@ -1,0 +1,177 @@
+// DOS for the PC model: the kernel component with its INT 21h service table,
+// memory arena, drives, open files, console and processes. Service handlers
+// live in the services_*.cpp files, one group per file; each adds itself to
+// the table through an Add*Services function.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/core/routine_arena.h"
+#include "pc/dos/arena.h"
+#include "pc/dos/drives.h"
+#include "pc/dos/layout.h"
+#include "pc/dos/program.h"
+#include "pc/pc.h"
+
+namespace pc::dos {
+
+class Dos;
+using Service = void (*)(Dos&, Regs&);
+using ServiceTable = std::array<Service, 256>;
+
+// An entry of the system file table: an open file or device. Handles in a
+// PSP's job file table are indexes into this table.
+struct OpenFile {
+  Device device = Device::None;
+  int fd = -1;
+  uint8_t drive = 0;
+  uint8_t mode = 0;     // the open mode byte (access in bits 0-2)
+  uint16_t refs = 0;
+  std::string name;     // full DOS path
+  uint16_t info = 0;    // device information word of function 4400h
+};
+
+// How a process ended, as function 4Dh reports it.
+enum class ExitType : uint8_t { Normal = 0, CtrlC = 1, CriticalError = 2, Resident = 3 };
+
+// Bookkeeping of a process the loader started (its memory is the truth).
+struct Process {
+  uint16_t psp = 0;
+  uint64_t resume_token = 0;
+  bool resident = false;
+  std::shared_ptr<ProgramContext> ctx;
+};
+
+// The outcome of StartProgram.
+struct RunResult {
+  DosError error = DosError::None;  // EXEC's error; None when the program ran
+  uint8_t exit_code = 0;
+  ExitType exit_type = ExitType::Normal;
+};
+
+// Answer of a critical-error handler, as the call that raised it sees it.
+enum class CritOutcome { Proceed, Ignored, Failed };
+
+class Dos : public Component {
+ public:
+  explicit Dos(Pc& pc);
+  ~Dos() override;
+  void Boot(Pc& pc) override;
+
+  Pc& pc() { return pc_; }
+  Machine& machine() { return pc_.machine(); }
+  Memory& mem() { return pc_.mem(); }
+  const PcConfig& config() const { return pc_.config(); }
+  Arena& arena() { return arena_; }
+  Drives& drives() { return drives_; }
+
+  // ---- For the command interpreter, tests and the front end ---------------
+  // Runs a program through EXEC (function 4B00h) on the guest thread and
+  // waits for it to end. `tail` is the command tail without the leading blank.
+  RunResult StartProgram(std::string_view path, std::string_view tail);
+  MemoryReport MemReport() const;
+  FarPtr InDosAddress() const { return FarPtr{kKernelSegment, flags_layout_.indos}; }
+  FarPtr CritErrAddress() const { return FarPtr{kKernelSegment, flags_layout_.crit_error}; }
+  uint16_t current_psp() const { return current_psp_; }
+  const std::map<uint16_t, Process>& processes() const { return processes_; }
+
+  // ---- Kernel internals used by the service files --------------------------
+  void Fail(Regs& r, DosError e);
+  void Succeed(Regs& r) { r.set_cf(false); }
+  void SetLastError(DosError e) { last_error_ = e; }
+  DosError last_error() const { return last_error_; }
+  uint8_t indos() const { return mem_const().Read8(InDosAddress()); }
+  void AdjustInDos(int delta);
+  void SetCritByte(uint8_t v) { mem().Write8(CritErrAddress(), v); }
+  FarPtr AddKernelRoutine(std::string description, Routine r) {
+    return routines_.Add(std::move(description), std::move(r));
+  }
+
+  // Files (services_file.cpp).
+  std::optional<int> SftOf(uint16_t handle) const;
+  OpenFile* File(int sft) { return sft >= 0 && size_t(sft) < sft_.size() && sft_[sft] ? &*sft_[sft] : nullptr; }
+  int AddFile(OpenFile f);                    // -1 when the table is full
+  void ReleaseFile(int sft);                  // one reference less; closes at zero
+  void RetainFile(int sft) { if (File(sft)) ++File(sft)->refs; }
+  // A free job-file-table slot of the current PSP, or nothing.
+  std::optional<uint16_t> FreeHandle() const;
+  void SetHandle(uint16_t psp, uint16_t handle, uint8_t sft);
+  DosError CloseHandle(uint16_t handle);
+  DosError ReadHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, uint16_t& got);
+  DosError WriteHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, uint16_t& put);
+  DosError WriteHandleBytes(Regs& r, uint16_t handle, std::string_view bytes);
+
+  // Critical errors (critical_error.cpp): checks that `drive` can be read
+  // (or written), raising INT 24h when it cannot. Abort ends the program.
+  CritOutcome CheckDrive(Regs& r, uint8_t drive, bool writing);
+
+  // Console (console.cpp).
+  uint16_t ReadKeyWord(Regs& r, bool idle_calls);  // waits through INT 16h, INT 28h while waiting
+  std::optional<uint16_t> PeekKey(Regs& r);
+  void ConOut(Regs& r, uint8_t ch);                // teletype through INT 10h
+  // One byte of standard input (handle 0); Ctrl-C handling when `check_break`.
+  uint8_t StdinChar(Regs& r, bool echo, bool check_break);
+  void StdoutChar(Regs& r, uint8_t ch);
+  // Line input with DOS editing into `line` (no CR), at most max_chars.
+  void ReadLine(Regs& r, size_t max_chars, std::string& line);
+  // Ctrl-C seen: echo ^C, call INT 23h; returns when the program goes on.
+  void CtrlC(Regs& r);
+  // Ctrl-C waiting in the keyboard buffer: consume it and act (output functions).
+  void PollBreak(Regs& r);
+  std::string& con_pending() { return con_pending_; }
+
+  // Processes (process.cpp).
+  void Exec(Regs& r);                         // 4B00h
+  [[noreturn]] void Terminate(uint8_t code, ExitType type, uint16_t keep_paragraphs = 0);
+  void SetCurrentPsp(uint16_t psp) { current_psp_ = psp; }
+  uint16_t root_psp() const { return root_psp_; }
+  void FreeBlock(uint16_t segment);           // 49h with routines released
+  void BuildPsp(uint16_t psp, uint16_t top, uint16_t parent, uint16_t env, std::string_view tail);
+
+  // State (plain members: the services read and write them).
+  FarPtr dta;
+  uint8_t default_drive = 2;
+  bool break_check = false;
+  std::optional<uint8_t> pending_scan;  // second byte of an extended key (01h/07h/08h)
+  uint16_t con_column = 0;
+  ExitType last_exit_type = ExitType::Normal;
+  uint8_t last_exit_code = 0;
+  bool exit_fresh = false;
+  std::map<std::string, uint16_t> search_ids;  // find-first directories by DOS path
+  std::vector<std::string> search_dirs;
+
+ private:
+  const pc::Memory& mem_const() const { return pc_.machine().mem(); }
+  void InstallVectors();
+  void Dispatch21(Regs& r);
+  void BuildRootProcess();
+
+  Pc& pc_;
+  DosFlagsLayout flags_layout_;
+  Arena arena_;
+  Drives drives_;
+  RoutineArena routines_;
+  ServiceTable services_{};
+  std::vector<std::optional<OpenFile>> sft_;
+  std::map<uint16_t, Process> processes_;
+  uint16_t current_psp_ = 0;
+  uint16_t root_psp_ = 0;
+  DosError last_error_ = DosError::None;
+  std::string con_pending_;
+};
+
+void AddSystemServices(ServiceTable& t);   // services_system.cpp
+void AddMemoryServices(ServiceTable& t);   // services_memory.cpp
+void AddFileServices(ServiceTable& t);     // services_file.cpp
+void AddDirServices(ServiceTable& t);      // services_dir.cpp
+void AddConsoleServices(ServiceTable& t);  // console.cpp
+void AddProcessServices(ServiceTable& t);  // process.cpp
+
+}  // namespace pc::dos

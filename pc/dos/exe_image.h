@@ -1,0 +1,78 @@
+// DOS executable images: the MZ header, reading an image for the loader,
+// and writing the images of native programs. A native program's image is a
+// real MZ file: its load module holds the program's initialised data (at
+// offset 0) and, behind it, a real-mode stub that prints one line and exits
+// with code 1 under a DOS that cannot run it. Behind the load image, where a
+// DOS loader never looks, a binding record names the native program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pc/dosapi/file_api.h"
+
+namespace pc::dos {
+
+using dosapi::DosError;
+
+#pragma pack(push, 1)
+struct ExeHeader {
+  uint8_t signature[2];     // "MZ"
+  uint16_t last_page_bytes; // bytes in the last 512-byte page, 0 = full
+  uint16_t pages;           // 512-byte pages, the partial last page included
+  uint16_t reloc_count;
+  uint16_t header_paragraphs;
+  uint16_t min_extra;       // paragraphs needed beyond the load module
+  uint16_t max_extra;       // paragraphs wanted beyond the load module
+  uint16_t ss;
+  uint16_t sp;
+  uint16_t checksum;
+  uint16_t ip;
+  uint16_t cs;
+  uint16_t reloc_offset;
+  uint16_t overlay;
+};
+#pragma pack(pop)
+static_assert(sizeof(ExeHeader) == 28);
+static_assert(offsetof(ExeHeader, min_extra) == 10 && offsetof(ExeHeader, ss) == 14);
+static_assert(offsetof(ExeHeader, ip) == 20 && offsetof(ExeHeader, reloc_offset) == 24);
+
+// What the loader needs from a file.
+struct LoadImage {
+  bool exe = false;
+  uint32_t module_offset = 0;  // file offset of the load module
+  uint32_t module_bytes = 0;
+  struct Reloc {
+    uint16_t offset, segment;
+  };
+  std::vector<Reloc> relocs;
+  uint16_t min_extra = 0, max_extra = 0xFFFF;
+  uint16_t ss = 0, sp = 0, cs = 0, ip = 0;
+  std::optional<std::string> binding;  // the native program's name
+};
+
+// Reads an image. A file without the MZ signature is a COM image, unless
+// its name says EXE. Malformed headers give BadFormat.
+DosError ParseImage(std::span<const uint8_t> file, bool exe_name, LoadImage& out);
+// The native program named by the binding record at the end of the file.
+std::optional<std::string> FindBinding(std::span<const uint8_t> file);
+
+// What the writer needs to know about a native program.
+struct ExeSpec {
+  std::string program;           // catalog name of the native program
+  std::vector<uint8_t> data;     // initialised data: the load module from offset 0
+  uint16_t stack_bytes = 0x0800; // stack behind the stub
+  uint16_t extra_paragraphs = 0; // further memory the program needs at least
+};
+// The bytes of the executable file.
+std::vector<uint8_t> BuildExecutable(const ExeSpec& spec);
+bool WriteExecutable(const std::filesystem::path& path, const ExeSpec& spec);
+// The one line the stub prints under a DOS without the native program.
+inline constexpr char kStubMessage[] = "This program needs the dospc PC.";
+
+}  // namespace pc::dos

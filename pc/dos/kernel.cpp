@@ -1,0 +1,213 @@
+// The DOS kernel: boot, the INT 21h dispatcher and the other DOS vectors.
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "pc/dos/dos.h"
+#include "pc/standins/standins.h"
+
+namespace pc::dos {
+
+namespace {
+
+// Functions DOS serves without entering its critical section (InDOS stays).
+bool CountsForInDos(uint8_t ah) {
+  switch (ah) {
+    case 0x33: case 0x50: case 0x51: case 0x59: case 0x62: case 0x64: return false;
+    default: return true;
+  }
+}
+
+uint8_t DriveIndex(char letter) {
+  const char u = (letter >= 'a' && letter <= 'z') ? char(letter - 'a' + 'A') : letter;
+  return uint8_t(u - 'A');
+}
+
+}  // namespace
+
+Dos::Dos(Pc& pc)
+    : pc_(pc),
+      flags_layout_(FlagsLayoutFor(pc.config().dos)),
+      arena_(pc.mem(), kFirstMcb, kMemoryTop),
+      drives_(pc.config().drives, pc.config().ems),
+      routines_(pc.machine(), FarPtr{kKernelSegment, kRoutineArea}, kRoutineAreaBytes, "DOS"),
+      sft_(40) {
+  AddSystemServices(services_);
+  AddMemoryServices(services_);
+  AddFileServices(services_);
+  AddDirServices(services_);
+  AddConsoleServices(services_);
+  AddProcessServices(services_);
+}
+
+Dos::~Dos() {
+  for (auto& f : sft_)
+    if (f && f->fd >= 0) ::close(f->fd);
+}
+
+void Dos::Fail(Regs& r, DosError e) {
+  r.ax = uint16_t(e);
+  r.set_cf(true);
+  last_error_ = e;
+}
+
+void Dos::AdjustInDos(int delta) {
+  const FarPtr at = InDosAddress();
+  mem().Write8(at, uint8_t(mem().Read8(at) + delta));
+}
+
+void Dos::Boot(Pc&) {
+  mem().Fill(FarPtr{kKernelSegment, 0}, size_t(kKernelParagraphs) * 16, 0);
+  mem().Write8(FarPtr{kKernelSegment, kIretOffset}, kIretOpcode);
+  // A block device header for INT 24h's BP:SI: next = FFFF:FFFF, attribute 0.
+  mem().WriteFar(FarPtr{kKernelSegment, kBlockDeviceHeader}, FarPtr{0xFFFF, 0xFFFF});
+  arena_.Init();
+  const uint8_t want = DriveIndex(config().default_drive);
+  default_drive = drives_.Exists(want) ? want : 2;
+  InstallVectors();
+  BuildRootProcess();
+}
+
+void Dos::InstallVectors() {
+  Machine& m = machine();
+  const FarPtr iret{kKernelSegment, kIretOffset};
+  m.SetVector(0x20, AddKernelRoutine("INT 20h terminate", [this](Regs&) -> Exit {
+    Terminate(0, ExitType::Normal);
+  }));
+  m.SetVector(0x21, AddKernelRoutine("INT 21h DOS services", [this](Regs& r) {
+    Dispatch21(r);
+    return Exit::Iret();
+  }));
+  m.SetVector(0x22, iret);
+  // Default Ctrl-C handler: carry set asks DOS to end the program.
+  m.SetVector(0x23, AddKernelRoutine("INT 23h default Ctrl-C", [](Regs& r) {
+    r.set_cf(true);
+    return Exit::Retf2();
+  }));
+  // Default critical-error handler: Fail where DOS knows it, else Ignore.
+  m.SetVector(0x24, AddKernelRoutine("INT 24h default critical error", [this](Regs& r) {
+    r.set_al(config().dos.major >= 3 ? 3 : 0);
+    return Exit::Iret();
+  }));
+  // Absolute disk read/write: no sector access on host drives; they leave
+  // the flags word on the stack as DOS defines.
+  for (uint8_t n : {uint8_t(0x25), uint8_t(0x26)}) {
+    m.SetVector(n, AddKernelRoutine(n == 0x25 ? "INT 25h absolute read" : "INT 26h absolute write",
+                                    [](Regs& r) {
+                                      r.ax = 0x0208;  // sector not found
+                                      r.set_cf(true);
+                                      return Exit::Retf();
+                                    }));
+  }
+  m.SetVector(0x27, AddKernelRoutine("INT 27h terminate and stay resident", [this](Regs& r) -> Exit {
+    Terminate(0, ExitType::Resident, uint16_t((uint32_t(r.dx) + 15) / 16));
+  }));
+  for (uint8_t n = 0x28; n <= 0x2F; ++n) m.SetVector(n, iret);  // idle, multiplex...
+}
+
+void Dos::Dispatch21(Regs& r) {
+  const uint8_t ah = r.ah();
+  const FarPtr frame_flags{r.ss, uint16_t(r.sp + 4)};
+  const uint16_t caller_flags = mem().Read16(frame_flags);
+  r.SetFlag(flag::Interrupt, true);  // DOS runs with interrupts enabled
+  struct InDosScope {
+    Dos& d;
+    bool on;
+    ~InDosScope() {
+      if (on) d.AdjustInDos(-1);
+    }
+  } scope{*this, CountsForInDos(ah)};
+  if (scope.on) AdjustInDos(+1);
+  if (Service s = services_[ah]) {
+    s(*this, r);
+  } else {
+    Fail(r, DosError::InvalidFunction);
+  }
+  const uint16_t mask = flag::Carry | flag::Zero;
+  mem().Write16(frame_flags, uint16_t((caller_flags & ~mask) | (r.flags & mask)));
+}
+
+RunResult Dos::StartProgram(std::string_view path, std::string_view tail) {
+  Machine& m = machine();
+  Regs r;
+  if (Regs* cur = m.current_regs(); cur && current_psp_ != root_psp_) {
+    r = *cur;  // inside a running program: its stack, below what it uses
+    r.sp = uint16_t(cur->sp - 64);
+  } else {
+    r.ss = kKernelSegment;
+    r.sp = kStackTop;
+  }
+  r.cs = kKernelSegment;
+  r.ip = kIretOffset;
+  r.flags = flag::Reserved | flag::Interrupt;
+  const uint16_t seg = kKernelSegment;
+  const uint16_t path_at = kScratch, tail_at = kScratch + 0x80, block_at = kScratch + 0x100,
+                 fcb_at = kScratch + 0x110;
+  mem().WriteAsciiz(FarPtr{seg, path_at}, path.substr(0, 0x7F));
+  const std::string_view t = tail.substr(0, 126);
+  mem().Write8(FarPtr{seg, tail_at}, uint8_t(t.size() + (t.empty() ? 0 : 1)));
+  std::string text = t.empty() ? std::string() : " " + std::string(t);
+  text += '\r';
+  mem().WriteBytes(FarPtr{seg, uint16_t(tail_at + 1)},
+                   std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  mem().Fill(FarPtr{seg, fcb_at}, 16, 0);
+  mem().Fill(FarPtr{seg, uint16_t(fcb_at + 1)}, 11, ' ');
+  mem().Write16(FarPtr{seg, block_at}, 0);
+  mem().WriteFar(FarPtr{seg, uint16_t(block_at + 2)}, FarPtr{seg, tail_at});
+  mem().WriteFar(FarPtr{seg, uint16_t(block_at + 6)}, FarPtr{seg, fcb_at});
+  mem().WriteFar(FarPtr{seg, uint16_t(block_at + 10)}, FarPtr{seg, fcb_at});
+  r.ax = 0x4B00;
+  r.ds = seg;
+  r.dx = path_at;
+  r.es = seg;
+  r.bx = block_at;
+  Machine::Context scope(m, r);
+  m.Int(0x21, r);
+  RunResult out;
+  if (r.cf()) {
+    out.error = DosError(r.al());
+    return out;
+  }
+  r.ax = 0x4D00;
+  m.Int(0x21, r);
+  out.exit_code = r.al();
+  out.exit_type = ExitType(r.ah());
+  return out;
+}
+
+MemoryReport Dos::MemReport() const {
+  MemoryReport rep;
+  arena_.Blocks(rep.blocks);
+  for (auto& b : rep.blocks) {
+    if (b.owner == kOwnerFree) rep.free_bytes += uint32_t(b.paragraphs) * 16;
+    // A block shows its owner's program name (the owner's own MCB).
+    if (b.owner != kOwnerFree && b.owner != kOwnerDos && b.name.empty()) {
+      for (const auto& o : rep.blocks)
+        if (o.segment == b.owner) b.name = o.name;
+    }
+  }
+  rep.largest_free_bytes = uint32_t(arena_.LargestFree()) * 16;
+  return rep;
+}
+
+}  // namespace pc::dos
+
+namespace pc {
+
+void AddDos(Pc& pc) {
+  pc.Add(std::make_unique<dos::Dos>(pc));
+  standins::AddStandIns(pc);
+}
+
+std::function<void(Machine&)> DefaultGuestMain(Pc& pc) {
+  return [&pc](Machine& m) {
+    dos::Dos* d = pc.Find<dos::Dos>();
+    if (d && pc.config().programs.Has("COMMAND")) {
+      const std::string shell = std::string(1, char('A' + d->default_drive)) + ":\\COMMAND.COM";
+      d->StartProgram(shell, "");
+    }
+    for (;;) m.WaitForEvent();
+  };
+}
+
+}  // namespace pc

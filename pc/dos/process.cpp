@@ -1,0 +1,337 @@
+// Processes: the root process DOS starts with, PSPs and environments, EXEC,
+// terminate (00h, 4Ch, INT 20h), terminate and stay resident (31h), exit codes (4Dh).
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "pc/dos/dos.h"
+#include "pc/dos/exe_image.h"
+
+namespace pc::dos {
+
+namespace {
+
+constexpr uint32_t kMaxImageBytes = 0xA0000;
+constexpr size_t kMaxEnvironment = 0x8000;
+
+std::string BaseName(const ResolvedPath& p) {
+  const std::string& last = p.parts.back();
+  return last.substr(0, last.find('.'));
+}
+
+void BlankFcb(uint8_t* fcb) {
+  std::memset(fcb, 0, 16);
+  std::memset(fcb + 1, ' ', 11);
+}
+
+}  // namespace
+
+void Dos::BuildPsp(uint16_t psp, uint16_t top, uint16_t parent, uint16_t env, std::string_view tail) {
+  Psp p{};
+  p.int20[0] = 0xCD;
+  p.int20[1] = 0x20;
+  p.top = top;
+  const uint8_t call[5] = {0x9A, 0xF0, 0xFE, 0x1D, 0xF0};
+  std::memcpy(p.call_dos, call, sizeof call);
+  p.terminate = machine().Vector(0x22).Packed();
+  p.ctrl_break = machine().Vector(0x23).Packed();
+  p.crit_error = machine().Vector(0x24).Packed();
+  p.parent = parent;
+  std::memset(p.jft, kJftFree, sizeof p.jft);
+  p.env = env;
+  p.handle_count = sizeof p.jft;
+  p.jft_ptr = FarPtr{psp, 0x18}.Packed();
+  p.prev_psp = 0xFFFFFFFF;
+  p.int21_retf[0] = 0xCD;
+  p.int21_retf[1] = 0x21;
+  p.int21_retf[2] = 0xCB;
+  BlankFcb(p.fcb1);
+  BlankFcb(p.fcb2);
+  const size_t n = std::min<size_t>(tail.size(), 126);
+  p.tail_length = uint8_t(n);
+  std::memcpy(p.tail, tail.data(), n);
+  p.tail[n] = '\r';
+  mem().WriteRecord(FarPtr{psp, 0}, p);
+}
+
+void Dos::BuildRootProcess() {
+  const char drive = char('A' + default_drive);
+  std::string env = std::string("COMSPEC=") + drive + ":\\COMMAND.COM" + '\0' + "PATH=" + drive +
+                    ":\\" + '\0' + '\0';
+  uint16_t env_seg = 0, psp = 0, largest = 0;
+  arena_.Allocate(uint16_t((env.size() + 15) / 16), kOwnerDos, env_seg, largest);
+  arena_.Allocate(0x10, kOwnerDos, psp, largest);
+  mem().WriteBytes(FarPtr{env_seg, 0}, std::span<const uint8_t>(
+                                           reinterpret_cast<const uint8_t*>(env.data()), env.size()));
+  BuildPsp(psp, uint16_t(psp + 0x10), psp, env_seg, "");
+  arena_.SetOwner(env_seg, psp);
+  arena_.SetOwner(psp, psp);
+  arena_.SetName(psp, "DOS");
+  current_psp_ = root_psp_ = psp;
+  dta = FarPtr{psp, 0x80};
+  // Standard handles: CON three times, AUX, PRN.
+  OpenFile con;
+  con.device = Device::Con;
+  con.mode = 2;
+  con.name = "CON";
+  con.info = 0x80D3;
+  con.refs = 3;
+  const int con_sft = AddFile(con);
+  OpenFile aux = con;
+  aux.device = Device::Aux;
+  aux.name = "AUX";
+  aux.info = 0x80C0;
+  aux.refs = 1;
+  const int aux_sft = AddFile(aux);
+  OpenFile prn = aux;
+  prn.device = Device::Prn;
+  prn.name = "PRN";
+  prn.info = 0xA8C0;
+  const int prn_sft = AddFile(prn);
+  for (uint16_t h = 0; h < 3; ++h) SetHandle(psp, h, uint8_t(con_sft));
+  SetHandle(psp, 3, uint8_t(aux_sft));
+  SetHandle(psp, 4, uint8_t(prn_sft));
+}
+
+void Dos::FreeBlock(uint16_t segment) {
+  uint16_t paragraphs = 0;
+  if (arena_.Free(segment, paragraphs) != DosError::None) return;
+  machine().ReleaseRoutines(uint32_t(segment) << 4, ((uint32_t(segment) + paragraphs) << 4) - 1);
+  processes_.erase(segment);
+}
+
+void Dos::Exec(Regs& r) {
+  if (r.al() != 0x00) return Fail(r, DosError::InvalidFunction);
+  const std::string path = mem().ReadAsciiz(FarPtr{r.ds, r.dx}, 127);
+  const FarPtr block{r.es, r.bx};
+  const uint16_t env_arg = mem().Read16(block);
+  const FarPtr tail_at = mem().ReadFar(block.Plus(2));
+  const uint8_t tail_len = std::min<uint8_t>(mem().Read8(tail_at), 126);
+  std::string tail;
+  for (uint8_t i = 0; i < tail_len; ++i) tail += char(mem().Read8(tail_at.Plus(1 + i)));
+
+  ResolvedPath p;
+  if (DosError e = drives_.Resolve(path, default_drive, false, p); e != DosError::None)
+    return Fail(r, e == DosError::InvalidDrive ? DosError::PathNotFound : e);
+  switch (CheckDrive(r, p.drive, false)) {
+    case CritOutcome::Proceed: break;
+    case CritOutcome::Ignored: return Fail(r, DosError::FileNotFound);
+    case CritOutcome::Failed: return Fail(r, DosError::FailOnInt24);
+  }
+  if (p.device != Device::None || !p.exists) return Fail(r, DosError::FileNotFound);
+  if (p.is_dir || p.parts.empty()) return Fail(r, DosError::AccessDenied);
+  std::ifstream in(p.host, std::ios::binary);
+  if (!in) return Fail(r, DosError::AccessDenied);
+  std::vector<uint8_t> file;
+  char buf[4096];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    file.insert(file.end(), buf, buf + in.gcount());
+    if (file.size() > kMaxImageBytes) return Fail(r, DosError::NotEnoughMemory);
+  }
+  const std::string& last = p.parts.back();
+  const bool exe_name = last.size() > 4 && last.substr(last.size() - 4) == ".EXE";
+  LoadImage img;
+  if (DosError e = ParseImage(file, exe_name, img); e != DosError::None) return Fail(r, e);
+
+  // The environment: the given one or the parent's, then (DOS 3+) the program's path.
+  const uint16_t source = env_arg ? env_arg : mem().Read16(FarPtr{current_psp_, 0x2C});
+  std::vector<uint8_t> env;
+  for (size_t i = 0;; ++i) {
+    if (i >= kMaxEnvironment) return Fail(r, DosError::BadEnvironment);
+    env.push_back(mem().Read8(FarPtr{source, 0}.Linear() + uint32_t(i)));
+    if (env.size() == 1 && env[0] == 0) {
+      env.push_back(0);  // an empty environment is one double zero
+      break;
+    }
+    if (env.size() >= 2 && env[env.size() - 1] == 0 && env[env.size() - 2] == 0) break;
+  }
+  const std::string full = p.DosPath();
+  if (config().dos.major >= 3) {
+    env.push_back(1);
+    env.push_back(0);
+    env.insert(env.end(), full.begin(), full.end());
+    env.push_back(0);
+  }
+
+  // Memory: the environment block, then the program's block.
+  const uint32_t module_paras = (img.module_bytes + 15) / 16;
+  const uint32_t load_paras = img.exe ? module_paras : (img.module_bytes + 0x100 + 15) / 16;
+  const uint32_t need = 0x10 + load_paras + (img.exe ? img.min_extra : 0x10);
+  const uint32_t want = img.exe ? std::max(need, 0x10 + module_paras + img.max_extra) : 0xFFFF;
+  uint16_t env_seg = 0, largest = 0;
+  if (arena_.Allocate(uint16_t((env.size() + 15) / 16), current_psp_, env_seg, largest) != DosError::None)
+    return Fail(r, DosError::NotEnoughMemory);
+  largest = arena_.LargestFree();
+  if (largest < need) {
+    uint16_t ignored;
+    arena_.Free(env_seg, ignored);
+    return Fail(r, DosError::NotEnoughMemory);
+  }
+  const uint16_t size = uint16_t(std::min<uint32_t>(largest, std::min<uint32_t>(want, 0xFFFF)));
+  uint16_t psp = 0;
+  arena_.Allocate(size, current_psp_, psp, largest);
+  mem().WriteBytes(FarPtr{env_seg, 0}, env);
+  const uint16_t top = uint16_t(psp + size);
+  BuildPsp(psp, top, current_psp_, env_seg, tail);
+  // The child inherits the parent's handles, except those opened as private.
+  for (uint16_t h = 0; h < 20; ++h) {
+    const std::optional<int> sft = SftOf(h);
+    if (!sft || (File(*sft)->mode & 0x80)) continue;
+    RetainFile(*sft);
+    SetHandle(psp, h, uint8_t(*sft));
+  }
+  // The terminate address is where the parent continues.
+  mem().Write32(FarPtr{psp, 0x0A}, mem().Read32(FarPtr{r.ss, r.sp}));
+  arena_.SetOwner(env_seg, psp);
+  arena_.SetOwner(psp, psp);
+  arena_.SetName(psp, BaseName(p));
+
+  // Load the module and apply the relocations.
+  auto ctx = std::make_shared<ProgramContext>(machine(), psp);
+  Regs& cr = ctx->regs;
+  cr = Regs{};
+  cr.ds = cr.es = psp;
+  if (img.exe) {
+    const uint16_t load = uint16_t(psp + 0x10);
+    mem().WriteBytes(FarPtr{load, 0}, std::span<const uint8_t>(file).subspan(img.module_offset, img.module_bytes));
+    for (const auto& e : img.relocs) {
+      const FarPtr at{uint16_t(load + e.segment), e.offset};
+      mem().Write16(at, uint16_t(mem().Read16(at) + load));
+    }
+    cr.cs = uint16_t(load + img.cs);
+    cr.ip = img.ip;
+    cr.ss = uint16_t(load + img.ss);
+    cr.sp = img.sp;
+    ctx->image = FarPtr{load, 0};
+    const uint32_t end = std::max(FarPtr{load, 0}.Linear() + img.module_bytes, FarPtr{cr.ss, cr.sp}.Linear());
+    ctx->heap_org = FarPtr{uint16_t((end + 15) >> 4), 0};
+  } else {
+    mem().WriteBytes(FarPtr{psp, 0x100}, file);
+    cr.cs = cr.ss = psp;
+    cr.ip = 0x100;
+    cr.sp = size >= 0x1000 ? 0xFFFE : uint16_t(size * 16 - 2);
+    mem().Write16(FarPtr{cr.ss, cr.sp}, 0);  // RET goes to INT 20h at PSP:0
+    ctx->image = FarPtr{psp, 0x100};
+    ctx->heap_org = FarPtr{uint16_t(std::min<uint32_t>(top, uint32_t(psp) + 0x1000)), 0};
+  }
+  cr.flags = flag::Reserved | flag::Interrupt;
+  ctx->image_bytes = img.module_bytes;
+  ctx->command_tail = tail;
+  ctx->program_path = full;
+  ctx->heap_ptr = ctx->heap_org;
+  ctx->heap_end = FarPtr{top, 0};
+  if (img.binding) {
+    if (const ProgramFactory* f = config().programs.Find(*img.binding)) ctx->program = (*f)();
+  }
+  processes_[psp] = Process{psp, 0, false, ctx};
+
+  const FarPtr saved_dta = dta;
+  current_psp_ = psp;
+  dta = FarPtr{psp, 0x80};
+  exit_fresh = false;
+  // The parent's INT 21h call is over while the child runs: InDOS drops.
+  AdjustInDos(-1);
+  struct Back {
+    Dos& d;
+    ~Back() { d.AdjustInDos(+1); }
+  } back{*this};
+  Machine& m = machine();
+  m.RunResumable([&](uint64_t token) {
+    processes_[psp].resume_token = token;
+    int code = 0;
+    if (ctx->program) {
+      Machine::Context scope(m, ctx->regs);
+      code = ctx->program->Main(*ctx);
+    } else {
+      // No native program: the code at CS:IP runs. Where there is none, that
+      // is a machine fault naming the address (a CPU would take over there).
+      if (img.binding)
+        m.Fault("machine fault: " + full + " is bound to program " + *img.binding +
+                ", which this PC's catalog does not have");
+      Regs q = ctx->regs;
+      Machine::Context scope(m, q);
+      m.CallFar(FarPtr{q.cs, q.ip}, q);
+    }
+    Terminate(uint8_t(code), ExitType::Normal);
+  });
+  dta = saved_dta;
+  Succeed(r);
+}
+
+void Dos::Terminate(uint8_t code, ExitType type, uint16_t keep_paragraphs) {
+  const uint16_t psp = current_psp_;
+  auto it = processes_.find(psp);
+  if (psp == root_psp_ || it == processes_.end())
+    machine().Fault("machine fault: a program ended that DOS did not start (PSP " +
+                    FarPtr{psp, 0}.ToString() + ")");
+  const uint64_t token = it->second.resume_token;
+  const Psp p = mem().ReadRecord<Psp>(FarPtr{psp, 0});
+  machine().SetVector(0x22, FarPtr::FromPacked(p.terminate));
+  machine().SetVector(0x23, FarPtr::FromPacked(p.ctrl_break));
+  machine().SetVector(0x24, FarPtr::FromPacked(p.crit_error));
+  if (type == ExitType::Resident) {
+    const uint16_t keep = std::max<uint16_t>(keep_paragraphs, 6);
+    const uint16_t old = arena_.SizeOf(psp);
+    uint16_t largest = 0;
+    if (arena_.Resize(psp, keep, largest) == DosError::None && keep < old)
+      machine().ReleaseRoutines((uint32_t(psp) + keep) << 4, ((uint32_t(psp) + old) << 4) - 1);
+    it->second.resident = true;
+  } else {
+    for (uint16_t h = 0; h < p.handle_count && h < sizeof p.jft; ++h) {
+      const std::optional<int> sft = SftOf(h);
+      if (!sft) continue;
+      SetHandle(psp, h, kJftFree);
+      ReleaseFile(*sft);
+    }
+    std::vector<ArenaBlock> blocks;
+    arena_.Blocks(blocks);
+    for (const auto& b : blocks)
+      if (b.owner == psp && b.segment != psp) FreeBlock(b.segment);
+    FreeBlock(psp);  // the process record goes with it
+  }
+  current_psp_ = p.parent;
+  last_exit_code = code;
+  last_exit_type = type;
+  exit_fresh = true;
+  con_pending_.clear();
+  machine().ResumeTo(token);
+}
+
+namespace {
+
+// 00h: terminate the program (exit code 0).
+void TerminateZero(Dos& d, Regs&) { d.Terminate(0, ExitType::Normal); }
+
+// 31h: terminate and stay resident with exit code AL, keeping DX paragraphs.
+void KeepProcess(Dos& d, Regs& r) { d.Terminate(r.al(), ExitType::Resident, r.dx); }
+
+// 4Bh: EXEC (AL = 00h load and run).
+void ExecService(Dos& d, Regs& r) { d.Exec(r); }
+
+// 4Ch: terminate with exit code AL.
+void EndProgram(Dos& d, Regs& r) { d.Terminate(r.al(), ExitType::Normal); }
+
+// 4Dh: exit code of the last child: AL code, AH how it ended; read once.
+void ExitCode(Dos& d, Regs& r) {
+  if (d.exit_fresh) {
+    r.set_al(d.last_exit_code);
+    r.set_ah(uint8_t(d.last_exit_type));
+    d.exit_fresh = false;
+  } else {
+    r.ax = 0;
+  }
+  d.Succeed(r);
+}
+
+}  // namespace
+
+void AddProcessServices(ServiceTable& t) {
+  t[0x00] = TerminateZero;
+  t[0x31] = KeepProcess;
+  t[0x4B] = ExecService;
+  t[0x4C] = EndProgram;
+  t[0x4D] = ExitCode;
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,35 @@
+#include "pc/dos/program.h"
+
+namespace pc::dos {
+
+uint16_t ProgramContext::BlockEnd() const { return machine.mem().Read16(FarPtr{psp, 2}); }
+
+std::optional<FarPtr> ProgramContext::HeapAlloc(uint32_t bytes) {
+  const uint32_t start = (heap_ptr.Linear() + 15) & ~15u;
+  const uint32_t end = start + bytes;
+  if (end > heap_end.Linear() || end < start) return std::nullopt;
+  heap_ptr = FarPtr{uint16_t(((end + 15) & ~15u) >> 4), 0};
+  return FarPtr{uint16_t(start >> 4), 0};
+}
+
+FarPtr ProgramContext::AddRoutine(std::string description, Routine routine) {
+  const std::optional<FarPtr> at = HeapAlloc(kRoutineBytes);
+  if (!at) machine.Fault("machine fault: no heap left for a routine of " + program_path);
+  RegisterRoutine(*at, std::move(description), std::move(routine));
+  return *at;
+}
+
+void ProgramContext::RegisterRoutine(FarPtr at, std::string description, Routine routine) {
+  const uint32_t lo = uint32_t(psp) << 4, hi = uint32_t(BlockEnd()) << 4;
+  if (at.Linear() < lo || at.Linear() + kRoutineBytes > hi)
+    machine.Fault("machine fault: " + program_path + " registers " + description + " at " +
+                  at.ToString() + ", outside its memory block");
+  // The routine holds the context (and through it the program instance):
+  // both live while the routine can still be called.
+  Routine held = [self = shared_from_this(), r = std::move(routine)](Regs& rr) {
+    return r(rr);
+  };
+  routines_.push_back(machine.Register(at, program_path, std::move(description), std::move(held)));
+}
+
+}  // namespace pc::dos

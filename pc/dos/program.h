@@ -1,0 +1,66 @@
+// Native programs: C++ code that a DOS executable image is bound to. The
+// loader reads the image, builds the PSP and environment, loads the module
+// into PC memory, then calls the bound program's Main with a context that
+// describes all of that. Main's return value is the exit code (as function
+// 4Ch would give it); a program that ends through 4Ch or goes resident
+// through 31h never returns from that call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/core/machine.h"
+
+namespace pc::dos {
+
+class NativeProgram;
+
+class ProgramContext : public std::enable_shared_from_this<ProgramContext> {
+ public:
+  ProgramContext(Machine& m, uint16_t segment) : machine(m), psp(segment) {}
+
+  Machine& machine;
+  // The registers the program starts with (DS = ES = PSP, SS:SP and CS:IP
+  // from the image). The loader keeps a Machine::Context open on them while
+  // Main runs, so CLI/STI and interrupt points act on them.
+  Regs regs;
+  uint16_t psp;
+  FarPtr image;               // first byte of the load module: the image's initialised data
+  uint32_t image_bytes = 0;   // bytes of the load module
+  std::string command_tail;   // the command tail at PSP:81h, without the CR
+  std::string program_path;   // the executable's full DOS path
+  // The heap: from the end of the load module and stack to the end of the
+  // program's block. `heap_end` is the heap's upper bound (HeapEnd), which
+  // code going resident moves; HeapAlloc hands out memory below it.
+  FarPtr heap_org;
+  FarPtr heap_ptr;
+  FarPtr heap_end;
+  std::shared_ptr<NativeProgram> program;
+
+  // Bytes from the heap (paragraph aligned, offset 0), or nothing when they
+  // do not fit below heap_end.
+  std::optional<FarPtr> HeapAlloc(uint32_t bytes);
+  // Registers a routine in a fresh heap slot of this program's block and
+  // returns its address. The routine keeps the program instance alive for as
+  // long as it stays registered (until the block is freed).
+  FarPtr AddRoutine(std::string description, Routine routine);
+  // Registers a routine at a given address, which must lie inside the
+  // program's block (a machine fault otherwise).
+  void RegisterRoutine(FarPtr at, std::string description, Routine routine);
+  // First segment beyond the program's memory block (the word at PSP:2).
+  uint16_t BlockEnd() const;
+
+ private:
+  std::vector<RoutineHandle> routines_;
+};
+
+class NativeProgram {
+ public:
+  virtual ~NativeProgram() = default;
+  virtual int Main(ProgramContext& ctx) = 0;
+};
+
+}  // namespace pc::dos

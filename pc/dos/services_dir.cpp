@@ -1,0 +1,262 @@
+// INT 21h directory services: free space, make/remove/change directory,
+// current directory, find first/next, rename.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "pc/dos/dos.h"
+
+namespace pc::dos {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Layout of the search state a find-first leaves in the DTA.
+constexpr uint16_t kDtaDrive = 0, kDtaPattern = 1, kDtaAttr = 12, kDtaNext = 13, kDtaDir = 15;
+constexpr uint16_t kDtaFoundAttr = 21, kDtaTime = 22, kDtaDate = 24, kDtaSize = 26, kDtaName = 30;
+
+std::string Arg(Dos& d, uint16_t seg, uint16_t off) { return d.mem().ReadAsciiz(FarPtr{seg, off}, 127); }
+
+DosError Resolve(Dos& d, const std::string& path, bool wildcards, ResolvedPath& p) {
+  const DosError e = d.drives().Resolve(path, d.default_drive, wildcards, p);
+  return e == DosError::InvalidDrive ? DosError::PathNotFound : e;
+}
+
+// Maps a critical-error outcome to the error a call returns (None = go on).
+bool Blocked(Dos& d, Regs& r, uint8_t drive, bool writing, DosError ignored) {
+  switch (d.CheckDrive(r, drive, writing)) {
+    case CritOutcome::Proceed: return false;
+    case CritOutcome::Ignored: d.Fail(r, ignored); return true;
+    case CritOutcome::Failed: d.Fail(r, DosError::FailOnInt24); return true;
+  }
+  return false;
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+  std::string s;
+  for (size_t i = 0; i < parts.size(); ++i) s += (i ? "\\" : "") + parts[i];
+  return s;
+}
+
+// 36h: free space of drive DL (0 = default): AX sectors per cluster, BX free
+// clusters, CX bytes per sector, DX total clusters; AX = FFFFh for a bad drive.
+void FreeSpace(Dos& d, Regs& r) {
+  const uint8_t drive = r.dl() == 0 ? d.default_drive : uint8_t(r.dl() - 1);
+  if (!d.drives().Exists(drive) || d.CheckDrive(r, drive, false) != CritOutcome::Proceed) {
+    r.ax = 0xFFFF;
+    return;
+  }
+  struct statvfs st {};
+  ResolvedPath root;
+  d.drives().Resolve(std::string(1, char('A' + drive)) + ":\\", drive, false, root);
+  uint64_t free_bytes = 0, total = 0;
+  if (::statvfs(root.host.c_str(), &st) == 0) {
+    free_bytes = uint64_t(st.f_bavail) * st.f_frsize;
+    total = uint64_t(st.f_blocks) * st.f_frsize;
+  }
+  const uint64_t cluster = 8 * 512;
+  r.ax = 8;
+  r.cx = 512;
+  r.bx = uint16_t(std::min<uint64_t>(free_bytes / cluster, 0xFFFF));
+  r.dx = uint16_t(std::min<uint64_t>(total / cluster, 0xFFFF));
+}
+
+// 39h: make directory DS:DX.
+void MakeDir(Dos& d, Regs& r) {
+  ResolvedPath p;
+  if (DosError e = Resolve(d, Arg(d, r.ds, r.dx), false, p); e != DosError::None)
+    return d.Fail(r, e == DosError::FileNotFound ? DosError::PathNotFound : e);
+  if (p.exists || p.device != Device::None) return d.Fail(r, DosError::AccessDenied);
+  if (Blocked(d, r, p.drive, true, DosError::AccessDenied)) return;
+  if (::mkdir(p.host.c_str(), 0755) != 0) return d.Fail(r, DosError::AccessDenied);
+  d.Succeed(r);
+}
+
+// 3Ah: remove directory DS:DX (empty, not current, not the root).
+void RemoveDir(Dos& d, Regs& r) {
+  ResolvedPath p;
+  if (DosError e = Resolve(d, Arg(d, r.ds, r.dx), false, p); e != DosError::None)
+    return d.Fail(r, e == DosError::FileNotFound ? DosError::PathNotFound : e);
+  if (!p.exists || !p.is_dir) return d.Fail(r, DosError::PathNotFound);
+  if (p.parts.empty()) return d.Fail(r, DosError::AccessDenied);
+  if (Join(p.parts) == d.drives().CurrentDir(p.drive)) return d.Fail(r, DosError::CurrentDirectory);
+  if (Blocked(d, r, p.drive, true, DosError::AccessDenied)) return;
+  if (::rmdir(p.host.c_str()) != 0) return d.Fail(r, DosError::AccessDenied);
+  d.Succeed(r);
+}
+
+// 3Bh: change the current directory of a drive to DS:DX.
+void ChangeDir(Dos& d, Regs& r) {
+  ResolvedPath p;
+  if (DosError e = Resolve(d, Arg(d, r.ds, r.dx), false, p); e != DosError::None)
+    return d.Fail(r, e == DosError::FileNotFound ? DosError::PathNotFound : e);
+  if (Blocked(d, r, p.drive, false, DosError::PathNotFound)) return;
+  if (!p.exists || !p.is_dir) return d.Fail(r, DosError::PathNotFound);
+  d.drives().SetCurrentDir(p.drive, Join(p.parts));
+  d.Succeed(r);
+}
+
+// 47h: current directory of drive DL (0 = default) into DS:SI, without drive and leading backslash.
+void CurrentDir(Dos& d, Regs& r) {
+  const uint8_t drive = r.dl() == 0 ? d.default_drive : uint8_t(r.dl() - 1);
+  if (!d.drives().Exists(drive)) return d.Fail(r, DosError::InvalidDrive);
+  d.mem().WriteAsciiz(FarPtr{r.ds, r.si}, d.drives().CurrentDir(drive).substr(0, 63));
+  r.ax = 0x0100;
+  d.Succeed(r);
+}
+
+struct Found {
+  std::string name;
+  fs::path host;
+  bool is_dir;
+};
+
+std::vector<Found> Listing(Dos& d, uint8_t drive, const fs::path& dir, bool root) {
+  std::vector<Found> out;
+  if (!root) {
+    out.push_back({".", dir, true});
+    out.push_back({"..", dir.parent_path(), true});
+  }
+  for (auto& e : d.drives().List(drive, dir))
+    if (!e.outside) out.push_back({e.dos_name, e.host, e.is_dir});
+  return out;
+}
+
+// Fills the DTA with the first match at or after `index`; false when none is left.
+bool SearchFrom(Dos& d, FarPtr dta, uint16_t index) {
+  Memory& m = d.mem();
+  const uint8_t drive = m.Read8(dta.Plus(kDtaDrive));
+  const uint16_t id = m.Read16(dta.Plus(kDtaDir));
+  if (id >= d.search_dirs.size()) return false;
+  const fs::path dir = d.search_dirs[id];
+  std::string pattern;
+  for (int i = 0; i < 11; ++i) pattern += char(m.Read8(dta.Plus(kDtaPattern + i)));
+  const uint8_t attr = m.Read8(dta.Plus(kDtaAttr));
+  if (attr == 0x08) return false;  // volume labels: host drives have none
+  ResolvedPath root;
+  d.drives().Resolve(std::string(1, char('A' + drive)) + ":\\", drive, false, root);
+  const std::vector<Found> list = Listing(d, drive, dir, dir == root.host);
+  for (size_t i = index; i < list.size(); ++i) {
+    const Found& f = list[i];
+    std::string name = f.name;
+    // Match on the blank-padded 8.3 form (patterns come padded from the DTA).
+    const size_t dot = name.find('.');
+    std::string base = name == "." || name == ".." ? name : name.substr(0, dot);
+    std::string ext = (dot == std::string::npos || name == "." || name == "..") ? "" : name.substr(dot + 1);
+    base.resize(8, ' ');
+    ext.resize(3, ' ');
+    bool ok = true;
+    for (size_t k = 0; k < 11; ++k) {
+      const char pc = pattern[k], nc = k < 8 ? base[k] : ext[k - 8];
+      if (pc != '?' && pc != nc) ok = false;
+    }
+    if (!ok) continue;
+    if (f.is_dir && !(attr & 0x10)) continue;
+    struct stat st {};
+    if (::stat(f.host.c_str(), &st) != 0) continue;
+    uint8_t a = f.is_dir ? 0x10 : 0x20;
+    if (!(st.st_mode & S_IWUSR) && !f.is_dir) a |= 0x01;
+    struct tm tm {};
+    localtime_r(&st.st_mtime, &tm);
+    const int year = tm.tm_year + 1900 < 1980 ? 1980 : tm.tm_year + 1900;
+    m.Write8(dta.Plus(kDtaFoundAttr), a);
+    m.Write16(dta.Plus(kDtaTime), uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2)));
+    m.Write16(dta.Plus(kDtaDate), uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday));
+    m.Write32(dta.Plus(kDtaSize), f.is_dir ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu)));
+    m.Fill(dta.Plus(kDtaName), 13, 0);
+    m.WriteAsciiz(dta.Plus(kDtaName), name);
+    m.Write16(dta.Plus(kDtaNext), uint16_t(i + 1));
+    return true;
+  }
+  return false;
+}
+
+// 4Eh: find the first file matching DS:DX with attributes CX; the result goes to the DTA.
+void FindFirst(Dos& d, Regs& r) {
+  ResolvedPath p;
+  if (DosError e = Resolve(d, Arg(d, r.ds, r.dx), true, p); e != DosError::None) return d.Fail(r, e);
+  if (Blocked(d, r, p.drive, false, DosError::NoMoreFiles)) return;
+  if (p.parts.empty() || p.device != Device::None) return d.Fail(r, DosError::NoMoreFiles);
+  fs::path dir;
+  std::vector<std::string> dirs(p.parts.begin(), p.parts.end() - 1);
+  if (DosError e = d.drives().HostDir(p.drive, dirs, dir); e != DosError::None) return d.Fail(r, e);
+  const std::string key = dir.string();
+  auto it = d.search_ids.find(key);
+  uint16_t id;
+  if (it == d.search_ids.end()) {
+    id = uint16_t(d.search_dirs.size());
+    d.search_dirs.push_back(key);
+    d.search_ids[key] = id;
+  } else {
+    id = it->second;
+  }
+  const std::string& last = p.parts.back();
+  const size_t dot = last.find('.');
+  std::string base = last.substr(0, dot), ext = dot == std::string::npos ? "" : last.substr(dot + 1);
+  std::string fcb(11, ' ');
+  auto fill = [&](const std::string& part, size_t at, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        for (size_t j = i; j < width; ++j) fcb[at + j] = '?';
+        return;
+      }
+      fcb[at + i] = part[i];
+    }
+  };
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  const FarPtr dta = d.dta;
+  d.mem().Write8(dta.Plus(kDtaDrive), p.drive);
+  for (int i = 0; i < 11; ++i) d.mem().Write8(dta.Plus(kDtaPattern + i), uint8_t(fcb[size_t(i)]));
+  d.mem().Write8(dta.Plus(kDtaAttr), uint8_t(r.cx));
+  d.mem().Write16(dta.Plus(kDtaDir), id);
+  if (!SearchFrom(d, dta, 0)) return d.Fail(r, DosError::FileNotFound);
+  r.ax = 0;
+  d.Succeed(r);
+}
+
+// 4Fh: find the next file of the search in the DTA.
+void FindNext(Dos& d, Regs& r) {
+  const FarPtr dta = d.dta;
+  if (!SearchFrom(d, dta, d.mem().Read16(dta.Plus(kDtaNext)))) return d.Fail(r, DosError::NoMoreFiles);
+  r.ax = 0;
+  d.Succeed(r);
+}
+
+// 56h: rename DS:DX to ES:DI (same drive; the new name must not exist).
+void Rename(Dos& d, Regs& r) {
+  ResolvedPath from, to;
+  if (DosError e = Resolve(d, Arg(d, r.ds, r.dx), false, from); e != DosError::None) return d.Fail(r, e);
+  if (DosError e = Resolve(d, Arg(d, r.es, r.di), false, to); e != DosError::None)
+    return d.Fail(r, e == DosError::FileNotFound ? DosError::AccessDenied : e);
+  if (from.device != Device::None || to.device != Device::None) return d.Fail(r, DosError::AccessDenied);
+  if (from.drive != to.drive) return d.Fail(r, DosError::NotSameDevice);
+  if (Blocked(d, r, from.drive, true, DosError::AccessDenied)) return;
+  if (!from.exists) return d.Fail(r, DosError::FileNotFound);
+  if (from.parts.empty() || to.parts.empty()) return d.Fail(r, DosError::AccessDenied);
+  if (to.exists && to.host != from.host) return d.Fail(r, DosError::AccessDenied);
+  std::error_code ec;
+  fs::rename(from.host, to.host, ec);
+  if (ec) return d.Fail(r, DosError::AccessDenied);
+  d.Succeed(r);
+}
+
+}  // namespace
+
+void AddDirServices(ServiceTable& t) {
+  t[0x36] = FreeSpace;
+  t[0x39] = MakeDir;
+  t[0x3A] = RemoveDir;
+  t[0x3B] = ChangeDir;
+  t[0x47] = CurrentDir;
+  t[0x4E] = FindFirst;
+  t[0x4F] = FindNext;
+  t[0x56] = Rename;
+}
+
+}  // namespace pc::dos

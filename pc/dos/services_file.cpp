@@ -1,0 +1,474 @@
+// INT 21h handle services: create, open, close, read, write, seek, delete,
+// attributes, device control, duplicate handles, file date and time.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "pc/dos/dos.h"
+
+namespace pc::dos {
+
+namespace {
+
+constexpr uint16_t kInfoCon = 0x80D3, kInfoNul = 0x8084, kInfoPrn = 0xA8C0, kInfoAux = 0x80C0,
+                   kInfoEmm = 0xC080;
+constexpr uint16_t kInfoClean = 0x0040;  // file not written since it was opened
+
+DosError FromErrno(int e) {
+  switch (e) {
+    case ENOENT: return DosError::FileNotFound;
+    case ENOTDIR: return DosError::PathNotFound;
+    case EMFILE: case ENFILE: return DosError::TooManyOpenFiles;
+    case EROFS: return DosError::WriteProtected;
+    case EACCES: case EPERM: case EISDIR: case EEXIST: return DosError::AccessDenied;
+    default: return DosError::GeneralFailure;
+  }
+}
+
+uint16_t DeviceInfo(Device dev) {
+  switch (dev) {
+    case Device::Con: return kInfoCon;
+    case Device::Nul: return kInfoNul;
+    case Device::Prn: return kInfoPrn;
+    case Device::Aux: return kInfoAux;
+    case Device::Emm: return kInfoEmm;
+    default: return 0;
+  }
+}
+
+std::string PathArg(Dos& d, const Regs& r) { return d.mem().ReadAsciiz(FarPtr{r.ds, r.dx}, 127); }
+
+// Gives the new file a handle in the current PSP.
+void Install(Dos& d, Regs& r, OpenFile f) {
+  const std::optional<uint16_t> h = d.FreeHandle();
+  if (!h) {
+    if (f.fd >= 0) ::close(f.fd);
+    return d.Fail(r, DosError::TooManyOpenFiles);
+  }
+  f.refs = 1;
+  const int sft = d.AddFile(std::move(f));
+  if (sft < 0) return d.Fail(r, DosError::TooManyOpenFiles);
+  d.SetHandle(d.current_psp(), *h, uint8_t(sft));
+  r.ax = *h;
+  d.Succeed(r);
+}
+
+OpenFile DeviceFile(const ResolvedPath& p, uint8_t mode) {
+  OpenFile f;
+  f.device = p.device;
+  f.mode = mode;
+  f.name = p.parts.empty() ? std::string() : p.parts.back();
+  f.info = DeviceInfo(p.device);
+  return f;
+}
+
+// 3Ch and 5Bh: create a file (truncating unless `must_be_new`) with attributes CX.
+void CreateFile(Dos& d, Regs& r, bool must_be_new) {
+  ResolvedPath p;
+  if (DosError e = d.drives().Resolve(PathArg(d, r), d.default_drive, false, p); e != DosError::None)
+    return d.Fail(r, e == DosError::InvalidDrive || e == DosError::FileNotFound ? DosError::PathNotFound : e);
+  if (p.device != Device::None) return Install(d, r, DeviceFile(p, 2));
+  if (p.is_dir || p.parts.empty()) return d.Fail(r, DosError::AccessDenied);
+  if (must_be_new && p.exists) return d.Fail(r, DosError::FileExists);
+  switch (d.CheckDrive(r, p.drive, true)) {
+    case CritOutcome::Proceed: break;
+    case CritOutcome::Ignored: return d.Fail(r, DosError::AccessDenied);
+    case CritOutcome::Failed: return d.Fail(r, DosError::FailOnInt24);
+  }
+  const int fd = ::open(p.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return d.Fail(r, FromErrno(errno));
+  if (r.cx & 0x01) ::fchmod(fd, 0444);
+  OpenFile f;
+  f.fd = fd;
+  f.drive = p.drive;
+  f.mode = 2;
+  f.name = p.DosPath();
+  f.info = uint16_t(p.drive) | kInfoClean;
+  Install(d, r, std::move(f));
+}
+
+// 3Ch: create or truncate a file.
+void Create(Dos& d, Regs& r) { CreateFile(d, r, false); }
+// 5Bh: create a new file; an existing one is an error.
+void CreateNew(Dos& d, Regs& r) { CreateFile(d, r, true); }
+
+// 3Dh: open a file with the access mode in AL (bits 0-2; bit 7 = not inherited).
+void Open(Dos& d, Regs& r) {
+  const uint8_t mode = r.al();
+  if ((mode & 0x07) > 2) return d.Fail(r, DosError::InvalidAccess);
+  ResolvedPath p;
+  if (DosError e = d.drives().Resolve(PathArg(d, r), d.default_drive, false, p); e != DosError::None)
+    return d.Fail(r, e == DosError::InvalidDrive ? DosError::PathNotFound : e);
+  if (p.device != Device::None) return Install(d, r, DeviceFile(p, mode));
+  switch (d.CheckDrive(r, p.drive, false)) {
+    case CritOutcome::Proceed: break;
+    case CritOutcome::Ignored: return d.Fail(r, DosError::FileNotFound);
+    case CritOutcome::Failed: return d.Fail(r, DosError::FailOnInt24);
+  }
+  if (!p.exists) return d.Fail(r, DosError::FileNotFound);
+  if (p.is_dir || p.parts.empty()) return d.Fail(r, DosError::AccessDenied);
+  const int flags = (mode & 7) == 0 ? O_RDONLY : (mode & 7) == 1 ? O_WRONLY : O_RDWR;
+  const int fd = ::open(p.host.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return d.Fail(r, FromErrno(errno));
+  OpenFile f;
+  f.fd = fd;
+  f.drive = p.drive;
+  f.mode = mode;
+  f.name = p.DosPath();
+  f.info = uint16_t(p.drive) | kInfoClean;
+  Install(d, r, std::move(f));
+}
+
+// 3Eh: close handle BX.
+void Close(Dos& d, Regs& r) {
+  if (DosError e = d.CloseHandle(r.bx); e != DosError::None) return d.Fail(r, e);
+  d.Succeed(r);
+}
+
+// 3Fh: read CX bytes from handle BX to DS:DX; AX = bytes read.
+void Read(Dos& d, Regs& r) {
+  uint16_t got = 0;
+  if (DosError e = d.ReadHandle(r, r.bx, FarPtr{r.ds, r.dx}, r.cx, got); e != DosError::None)
+    return d.Fail(r, e);
+  r.ax = got;
+  d.Succeed(r);
+}
+
+// 40h: write CX bytes from DS:DX to handle BX (CX = 0 truncates); AX = bytes written.
+void Write(Dos& d, Regs& r) {
+  uint16_t put = 0;
+  if (DosError e = d.WriteHandle(r, r.bx, FarPtr{r.ds, r.dx}, r.cx, put); e != DosError::None)
+    return d.Fail(r, e);
+  r.ax = put;
+  d.Succeed(r);
+}
+
+// 41h: delete a file.
+void Delete(Dos& d, Regs& r) {
+  ResolvedPath p;
+  if (DosError e = d.drives().Resolve(PathArg(d, r), d.default_drive, false, p); e != DosError::None)
+    return d.Fail(r, e == DosError::InvalidDrive ? DosError::PathNotFound : e);
+  if (p.device != Device::None || p.is_dir) return d.Fail(r, DosError::AccessDenied);
+  switch (d.CheckDrive(r, p.drive, true)) {
+    case CritOutcome::Proceed: break;
+    case CritOutcome::Ignored: return d.Fail(r, DosError::AccessDenied);
+    case CritOutcome::Failed: return d.Fail(r, DosError::FailOnInt24);
+  }
+  if (!p.exists) return d.Fail(r, DosError::FileNotFound);
+  struct stat st;
+  if (::lstat(p.host.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+    return d.Fail(r, DosError::AccessDenied);  // read-only
+  if (::unlink(p.host.c_str()) != 0) return d.Fail(r, FromErrno(errno));
+  d.Succeed(r);
+}
+
+// 42h: move the file pointer of handle BX by CX:DX from AL (0 start, 1 current, 2 end); DX:AX = new position.
+void Seek(Dos& d, Regs& r) {
+  const std::optional<int> sft = d.SftOf(r.bx);
+  if (!sft) return d.Fail(r, DosError::InvalidHandle);
+  if (r.al() > 2) return d.Fail(r, DosError::InvalidFunction);
+  OpenFile* f = d.File(*sft);
+  if (f->fd < 0) {
+    r.ax = r.dx = 0;
+    return d.Succeed(r);
+  }
+  const int32_t offset = int32_t((uint32_t(r.cx) << 16) | r.dx);
+  const int whence = r.al() == 0 ? SEEK_SET : r.al() == 1 ? SEEK_CUR : SEEK_END;
+  const off_t at = ::lseek(f->fd, r.al() == 0 ? off_t(uint32_t(offset)) : off_t(offset), whence);
+  if (at < 0) return d.Fail(r, DosError::InvalidData);
+  r.ax = uint16_t(at);
+  r.dx = uint16_t(uint32_t(at) >> 16);
+  d.Succeed(r);
+}
+
+// 43h: get (AL 0) or set (AL 1) the attributes CX of a file.
+void Attributes(Dos& d, Regs& r) {
+  if (r.al() > 1) return d.Fail(r, DosError::InvalidFunction);
+  ResolvedPath p;
+  if (DosError e = d.drives().Resolve(PathArg(d, r), d.default_drive, false, p); e != DosError::None)
+    return d.Fail(r, e == DosError::InvalidDrive ? DosError::PathNotFound : e);
+  if (p.device != Device::None) return d.Fail(r, DosError::FileNotFound);
+  switch (d.CheckDrive(r, p.drive, r.al() == 1)) {
+    case CritOutcome::Proceed: break;
+    case CritOutcome::Ignored: return d.Fail(r, DosError::FileNotFound);
+    case CritOutcome::Failed: return d.Fail(r, DosError::FailOnInt24);
+  }
+  if (!p.exists) return d.Fail(r, DosError::FileNotFound);
+  struct stat st;
+  if (::stat(p.host.c_str(), &st) != 0) return d.Fail(r, FromErrno(errno));
+  if (r.al() == 0) {
+    uint16_t attr = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
+    if (!(st.st_mode & S_IWUSR)) attr |= 0x01;
+    r.cx = attr;
+    r.ax = attr;
+    return d.Succeed(r);
+  }
+  if (p.is_dir || (r.cx & 0x18)) return d.Fail(r, DosError::AccessDenied);
+  const mode_t mode = (r.cx & 0x01) ? (st.st_mode & ~mode_t(0222)) : (st.st_mode | S_IWUSR);
+  if (::chmod(p.host.c_str(), mode) != 0) return d.Fail(r, FromErrno(errno));
+  d.Succeed(r);
+}
+
+// 44h: device control: 00h/01h device information, 06h/07h input/output
+// status, 08h removable media, 09h remote drive, 0Ah remote handle.
+void Ioctl(Dos& d, Regs& r) {
+  const uint8_t al = r.al();
+  if (al == 0x08 || al == 0x09) {
+    const uint8_t drive = r.bl() == 0 ? d.default_drive : uint8_t(r.bl() - 1);
+    if (!d.drives().Exists(drive)) return d.Fail(r, DosError::InvalidDrive);
+    if (al == 0x08) r.ax = 1;  // fixed
+    else r.dx = 0;             // local
+    return d.Succeed(r);
+  }
+  const std::optional<int> sft = d.SftOf(r.bx);
+  if (!sft) return d.Fail(r, DosError::InvalidHandle);
+  OpenFile* f = d.File(*sft);
+  switch (al) {
+    case 0x00: r.dx = f->info; r.ax = f->info; break;
+    case 0x01:
+      if (r.dh() != 0) return d.Fail(r, DosError::InvalidData);
+      if (f->device != Device::None) f->info = uint16_t((f->info & 0xFF00) | (r.dl() | 0x80));
+      break;
+    case 0x06: {
+      bool ready = true;
+      if (f->device == Device::Con) ready = !d.con_pending().empty() || d.PeekKey(r).has_value();
+      else if (f->device == Device::Nul || f->device == Device::Aux) ready = false;
+      else if (f->fd >= 0) {
+        const off_t at = ::lseek(f->fd, 0, SEEK_CUR), end = ::lseek(f->fd, 0, SEEK_END);
+        ::lseek(f->fd, at, SEEK_SET);
+        ready = at < end;
+      }
+      r.set_al(ready ? 0xFF : 0x00);
+      break;
+    }
+    case 0x07: r.set_al(0xFF); break;
+    case 0x0A: r.dx = 0; break;
+    default: return d.Fail(r, DosError::InvalidFunction);
+  }
+  d.Succeed(r);
+}
+
+// 45h: duplicate handle BX; AX = new handle.
+void Dup(Dos& d, Regs& r) {
+  const std::optional<int> sft = d.SftOf(r.bx);
+  if (!sft) return d.Fail(r, DosError::InvalidHandle);
+  const std::optional<uint16_t> h = d.FreeHandle();
+  if (!h) return d.Fail(r, DosError::TooManyOpenFiles);
+  d.RetainFile(*sft);
+  d.SetHandle(d.current_psp(), *h, uint8_t(*sft));
+  r.ax = *h;
+  d.Succeed(r);
+}
+
+// 46h: make handle CX refer to the file of handle BX (closing CX first).
+void ForceDup(Dos& d, Regs& r) {
+  const std::optional<int> sft = d.SftOf(r.bx);
+  if (!sft) return d.Fail(r, DosError::InvalidHandle);
+  if (r.cx >= d.mem().Read16(FarPtr{d.current_psp(), 0x32})) return d.Fail(r, DosError::InvalidHandle);
+  if (r.cx == r.bx) return d.Succeed(r);
+  if (d.SftOf(r.cx)) d.CloseHandle(r.cx);
+  d.RetainFile(*sft);
+  d.SetHandle(d.current_psp(), r.cx, uint8_t(*sft));
+  d.Succeed(r);
+}
+
+void ToDos(time_t t, uint16_t& time, uint16_t& date) {
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  const int year = tm.tm_year + 1900 < 1980 ? 1980 : tm.tm_year + 1900;
+  time = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  date = uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+time_t FromDos(uint16_t time, uint16_t date) {
+  struct tm tm {};
+  tm.tm_year = (date >> 9) + 80;
+  tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+  tm.tm_mday = date & 0x1F;
+  tm.tm_hour = time >> 11;
+  tm.tm_min = (time >> 5) & 0x3F;
+  tm.tm_sec = (time & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  return mktime(&tm);
+}
+
+// 57h: get (AL 0: CX time, DX date) or set (AL 1) a file's date and time.
+void FileTime(Dos& d, Regs& r) {
+  const std::optional<int> sft = d.SftOf(r.bx);
+  if (!sft) return d.Fail(r, DosError::InvalidHandle);
+  if (r.al() > 1) return d.Fail(r, DosError::InvalidFunction);
+  OpenFile* f = d.File(*sft);
+  if (f->fd < 0) {
+    ToDos(std::time(nullptr), r.cx, r.dx);
+    return d.Succeed(r);
+  }
+  if (r.al() == 0) {
+    struct stat st;
+    if (::fstat(f->fd, &st) != 0) return d.Fail(r, FromErrno(errno));
+    ToDos(st.st_mtime, r.cx, r.dx);
+    return d.Succeed(r);
+  }
+  const time_t t = FromDos(r.cx, r.dx);
+  struct timespec ts[2] = {{t, 0}, {t, 0}};
+  if (::futimens(f->fd, ts) != 0) return d.Fail(r, FromErrno(errno));
+  d.Succeed(r);
+}
+
+}  // namespace
+
+// ---- The system file table and the job file tables ---------------------------
+
+std::optional<int> Dos::SftOf(uint16_t handle) const {
+  const pc::Memory& m = mem_const();
+  const uint16_t count = m.Read16(FarPtr{current_psp_, 0x32});
+  if (handle >= count) return std::nullopt;
+  const FarPtr jft = m.ReadFar(FarPtr{current_psp_, 0x34});
+  const uint8_t sft = m.Read8(jft.Plus(handle));
+  if (sft == kJftFree || sft >= sft_.size() || !sft_[sft]) return std::nullopt;
+  return sft;
+}
+
+std::optional<uint16_t> Dos::FreeHandle() const {
+  const pc::Memory& m = mem_const();
+  const uint16_t count = m.Read16(FarPtr{current_psp_, 0x32});
+  const FarPtr jft = m.ReadFar(FarPtr{current_psp_, 0x34});
+  for (uint16_t h = 0; h < count; ++h)
+    if (m.Read8(jft.Plus(h)) == kJftFree) return h;
+  return std::nullopt;
+}
+
+void Dos::SetHandle(uint16_t psp, uint16_t handle, uint8_t sft) {
+  const FarPtr jft = mem().ReadFar(FarPtr{psp, 0x34});
+  mem().Write8(jft.Plus(handle), sft);
+}
+
+int Dos::AddFile(OpenFile f) {
+  for (size_t i = 0; i < sft_.size(); ++i) {
+    if (!sft_[i]) {
+      sft_[i] = std::move(f);
+      return int(i);
+    }
+  }
+  if (f.fd >= 0) ::close(f.fd);
+  return -1;
+}
+
+void Dos::ReleaseFile(int sft) {
+  OpenFile* f = File(sft);
+  if (!f) return;
+  if (f->refs > 1) {
+    --f->refs;
+    return;
+  }
+  if (f->fd >= 0) ::close(f->fd);
+  sft_[sft].reset();
+}
+
+DosError Dos::CloseHandle(uint16_t handle) {
+  const std::optional<int> sft = SftOf(handle);
+  if (!sft) return DosError::InvalidHandle;
+  SetHandle(current_psp_, handle, kJftFree);
+  ReleaseFile(*sft);
+  return DosError::None;
+}
+
+DosError Dos::ReadHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, uint16_t& got) {
+  got = 0;
+  const std::optional<int> sft = SftOf(handle);
+  if (!sft) return DosError::InvalidHandle;
+  OpenFile* f = File(*sft);
+  if ((f->mode & 7) == 1) return DosError::AccessDenied;
+  std::vector<uint8_t> bytes;
+  if (f->device == Device::Con) {
+    if (con_pending_.empty()) {
+      std::string line;
+      ReadLine(r, 126, line);
+      ConOut(r, '\n');
+      con_pending_ = line + "\r\n";
+    }
+    const size_t n = std::min<size_t>(count, con_pending_.size());
+    bytes.assign(con_pending_.begin(), con_pending_.begin() + long(n));
+    con_pending_.erase(0, n);
+  } else if (f->fd >= 0) {
+    switch (CheckDrive(r, f->drive, false)) {
+      case CritOutcome::Proceed: break;
+      case CritOutcome::Ignored: return DosError::None;
+      case CritOutcome::Failed: return DosError::FailOnInt24;
+    }
+    bytes.resize(count);
+    const ssize_t n = ::read(f->fd, bytes.data(), count);
+    if (n < 0) return DosError::GeneralFailure;
+    bytes.resize(size_t(n));
+  }
+  mem().WriteBytes(buf, bytes);
+  got = uint16_t(bytes.size());
+  return DosError::None;
+}
+
+DosError Dos::WriteHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, uint16_t& put) {
+  const std::vector<uint8_t> bytes = mem().ReadBytes(buf, count);
+  put = 0;
+  const std::optional<int> sft = SftOf(handle);
+  if (!sft) return DosError::InvalidHandle;
+  OpenFile* f = File(*sft);
+  if ((f->mode & 7) == 0 && f->device == Device::None) return DosError::AccessDenied;
+  if (f->device == Device::Con) {
+    for (uint8_t c : bytes) ConOut(r, c);
+    put = count;
+    return DosError::None;
+  }
+  if (f->fd < 0) {
+    put = count;  // NUL, PRN, AUX and the EMS device take everything
+    return DosError::None;
+  }
+  switch (CheckDrive(r, f->drive, true)) {
+    case CritOutcome::Proceed: break;
+    case CritOutcome::Ignored: return DosError::None;
+    case CritOutcome::Failed: return DosError::FailOnInt24;
+  }
+  f->info = uint16_t(f->info & ~kInfoClean);
+  if (count == 0) {
+    const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
+    if (at < 0 || ::ftruncate(f->fd, at) != 0) return DosError::AccessDenied;
+    return DosError::None;
+  }
+  const ssize_t n = ::write(f->fd, bytes.data(), bytes.size());
+  if (n < 0) return errno == ENOSPC ? DosError::None : DosError::AccessDenied;
+  put = uint16_t(n);  // fewer than asked: the disk is full
+  return DosError::None;
+}
+
+DosError Dos::WriteHandleBytes(Regs& r, uint16_t handle, std::string_view bytes) {
+  const std::optional<int> sft = SftOf(handle);
+  if (!sft) return DosError::InvalidHandle;
+  OpenFile* f = File(*sft);
+  if (f->device == Device::Con) {
+    for (char c : bytes) ConOut(r, uint8_t(c));
+    return DosError::None;
+  }
+  if (f->fd < 0) return DosError::None;
+  if (CheckDrive(r, f->drive, true) != CritOutcome::Proceed) return DosError::None;
+  f->info = uint16_t(f->info & ~kInfoClean);
+  return ::write(f->fd, bytes.data(), bytes.size()) < 0 ? DosError::AccessDenied : DosError::None;
+}
+
+void AddFileServices(ServiceTable& t) {
+  t[0x3C] = Create;
+  t[0x3D] = Open;
+  t[0x3E] = Close;
+  t[0x3F] = Read;
+  t[0x40] = Write;
+  t[0x41] = Delete;
+  t[0x42] = Seek;
+  t[0x43] = Attributes;
+  t[0x44] = Ioctl;
+  t[0x45] = Dup;
+  t[0x46] = ForceDup;
+  t[0x57] = FileTime;
+  t[0x5B] = CreateNew;
+}
+
+}  // namespace pc::dos

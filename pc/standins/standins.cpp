@@ -1,0 +1,7 @@
+#include "pc/standins/standins.h"
+
+namespace pc::standins {
+
+void AddStandIns(Pc&) {}
+
+}  // namespace pc::standins
