@@ -1,0 +1,143 @@
+#include "windows/tests/test_pc.h"
+
+#include "pc/bios/bda.h"
+
+namespace windows::testing {
+
+bool TestHeap::Allocate(uint32_t bytes, pc::FarPtr& out) {
+  ++allocations;
+  if (fail_after >= 0 && allocations > fail_after) return false;
+  const uint32_t paragraphs = (bytes + 15) / 16;
+  uint32_t at = first_;
+  for (const auto& [segment, block] : blocks_) {
+    if (at + paragraphs <= segment) break;
+    at = segment + block.paragraphs;
+  }
+  if (at + paragraphs > limit_) return false;
+  blocks_[uint16_t(at)] = Block{uint16_t(paragraphs), bytes};
+  sizes.push_back(bytes);
+  out = pc::FarPtr{uint16_t(at), 0};
+  return true;
+}
+
+void TestHeap::Free(pc::FarPtr block, uint32_t bytes) {
+  auto it = blocks_.find(block.segment);
+  if (block.offset != 0 || it == blocks_.end() || it->second.bytes != bytes) {
+    ++bad_frees;
+    return;
+  }
+  blocks_.erase(it);
+}
+
+void Speaker::Out(uint16_t port, uint8_t v) {
+  if (port == 0x61) {
+    if ((gate_ & 3) && !(v & 3)) divisors.push_back(0);
+    gate_ = v;
+  } else if (port == 0x43) {
+    high_next_ = false;
+  } else if (port == 0x42) {
+    if (!high_next_) {
+      low_ = v;
+      high_next_ = true;
+    } else {
+      divisors.push_back(uint32_t(v) << 8 | low_);
+      high_next_ = false;
+    }
+  }
+}
+
+TestPc::TestPc(uint8_t columns, uint8_t rows) {
+  regs.ss = 0x1000;
+  regs.sp = 0xFFFE;
+  regs.flags = pc::flag::Interrupt;
+  m.SetVector(0x10, bios.Add("video", [this](pc::Regs& r) { return Video(r); }));
+  m.SetVector(0x16, bios.Add("keyboard", [this](pc::Regs& r) { return Keyboard(r); }));
+  m.SetVector(0x28, bios.Add("DOS idle", [](pc::Regs&) { return pc::Exit::Iret(); }));
+  m.ports().Attach(0x42, 0x43, &speaker);
+  m.ports().Attach(0x61, 0x61, &speaker);
+
+  pc::Memory& mem = m.mem();
+  mem.Write16(pc::bda::At(pc::bda::kCrtcPort), 0x3D4);
+  mem.Write16(pc::bda::At(pc::bda::kCursorShape), 0x0607);
+  auto& st = scr.state;
+  st.Columns = st.TargetColumns = columns;
+  st.Rows = rows;
+  st.LastRowIndex = uint16_t(rows - 1);
+  st.ScreenSegment = st.TargetSegment = screen::kColorSegment;
+  st.WriteDirect = true;
+  st.IsTextMode = true;
+  scr.settings.ScrollViaBios = false;
+  scr.heap = &heap;
+  scr.FullScreenWindow();
+  Fill(' ', 0x07);
+}
+
+TestPc::~TestPc() {
+  m.ports().Detach(&speaker);
+}
+
+pc::Exit TestPc::Video(pc::Regs& r) {
+  if (r.ah() == 0x01) m.mem().Write16(pc::bda::At(pc::bda::kCursorShape), r.cx);
+  return pc::Exit::Iret();
+}
+
+pc::Exit TestPc::Keyboard(pc::Regs& r) {
+  const bool ready = key && NowMs() >= key_at_ms;
+  switch (r.ah()) {
+    case 0x00:
+    case 0x10:
+      while (!(key && NowMs() >= key_at_ms)) {
+        if (!key) m.Fault("test keyboard: read with no key to come");
+        m.SleepMs(1);
+      }
+      r.ax = *key;
+      key.reset();
+      return pc::Exit::Iret();
+    case 0x01:
+    case 0x11:
+      r.set_zf(!ready);
+      if (ready) r.ax = *key;
+      return pc::Exit::Retf2();
+    default:
+      return pc::Exit::Iret();
+  }
+}
+
+double TestPc::NowMs() const { return double(m.Now()) * 1000.0 / double(pc::kTimerHz); }
+
+std::vector<uint16_t> TestPc::Cells() const {
+  const auto& st = scr.state;
+  std::vector<uint16_t> out(size_t(st.Columns) * st.Rows);
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = m.mem().Read16(pc::FarPtr{st.ScreenSegment, uint16_t(i * 2)});
+  return out;
+}
+
+uint16_t TestPc::Cell(int column, int row) const {
+  const auto& st = scr.state;
+  return m.mem().Read16(
+      pc::FarPtr{st.ScreenSegment, uint16_t(((row - 1) * st.Columns + column - 1) * 2)});
+}
+
+std::string TestPc::RowText(int row) const {
+  std::string s;
+  for (int c = 1; c <= scr.state.Columns; ++c) s += char(Cell(c, row) & 0xFF);
+  return s;
+}
+
+void TestPc::Fill(uint8_t c, uint8_t attr) {
+  const auto& st = scr.state;
+  for (uint32_t i = 0; i < uint32_t(st.Columns) * st.Rows; ++i)
+    m.mem().Write16(pc::FarPtr{st.ScreenSegment, uint16_t(i * 2)}, uint16_t(c | attr << 8));
+}
+
+void TestPc::Pattern() {
+  const auto& st = scr.state;
+  for (uint32_t i = 0; i < uint32_t(st.Columns) * st.Rows; ++i) {
+    const uint8_t c = uint8_t('!' + i % 90);
+    const uint8_t a = uint8_t(1 + (i * 7) % 254);
+    m.mem().Write16(pc::FarPtr{st.ScreenSegment, uint16_t(i * 2)}, uint16_t(c | a << 8));
+  }
+}
+
+}  // namespace windows::testing

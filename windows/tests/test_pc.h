@@ -1,0 +1,88 @@
+// A bare machine with just the services the window library and the demo
+// reach through the screen unit: cursor shape (INT 10h 01h), the keyboard
+// (INT 16h 00h/01h, INT 28h), the speaker ports with every tone recorded, and
+// a first-fit heap of PC memory whose failures a test can provoke.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/core/machine.h"
+#include "pc/core/routine_arena.h"
+#include "screen/screen.h"
+
+namespace windows::testing {
+
+// Paragraph blocks in [first, limit); `fail_after` allocations succeed, then
+// every further one fails (negative: never fail).
+class TestHeap : public screen::FarHeap {
+ public:
+  TestHeap(uint16_t first, uint16_t limit) : first_(first), limit_(limit) {}
+  bool Allocate(uint32_t bytes, pc::FarPtr& out) override;
+  void Free(pc::FarPtr block, uint32_t bytes) override;
+  size_t outstanding() const { return blocks_.size(); }
+  int fail_after = -1;
+  int allocations = 0;
+  // Sizes of the allocations made, in bytes, in order.
+  std::vector<uint32_t> sizes;
+  // Frees of a block not handed out, or of a different size than asked.
+  int bad_frees = 0;
+
+ private:
+  struct Block {
+    uint16_t paragraphs;
+    uint32_t bytes;
+  };
+  uint16_t first_, limit_;
+  std::map<uint16_t, Block> blocks_;
+};
+
+// Ports 42h, 43h and 61h: speaker gate and timer channel 2.
+class Speaker : public pc::PortDevice {
+ public:
+  uint8_t In(uint16_t port) override { return port == 0x61 ? gate_ : 0; }
+  void Out(uint16_t port, uint8_t v) override;
+  // Timer divisors programmed, in order; 0 marks the speaker turned off.
+  std::vector<uint32_t> divisors;
+
+ private:
+  uint8_t gate_ = 0;
+  bool high_next_ = false;
+  uint8_t low_ = 0;
+};
+
+struct TestPc {
+  explicit TestPc(uint8_t columns = 80, uint8_t rows = 25);
+  ~TestPc();
+
+  pc::Machine m;
+  pc::Regs regs;
+  pc::Machine::Context context{m, regs};
+  pc::RoutineArena bios{m, pc::FarPtr{0xF000, 0xE000}, 64, "test BIOS"};
+  pc::RoutineArena program{m, pc::FarPtr{0x2000, 0x0000}, 64, "test program"};
+  screen::Screen scr{m, program};
+  TestHeap heap{0x3000, 0x9000};
+  Speaker speaker;
+
+  // A key that becomes available once virtual time reaches `key_at_ms`.
+  std::optional<uint16_t> key;
+  double key_at_ms = 0;
+
+  // The screen's cells as (character, attribute) words, row after row.
+  std::vector<uint16_t> Cells() const;
+  uint16_t Cell(int column, int row) const;  // 1-based
+  std::string RowText(int row) const;        // 1-based, characters only
+  void Fill(uint8_t c, uint8_t attr);
+  // A pattern in which every cell differs from its neighbours.
+  void Pattern();
+  double NowMs() const;
+
+ private:
+  pc::Exit Video(pc::Regs& r);
+  pc::Exit Keyboard(pc::Regs& r);
+};
+
+}  // namespace windows::testing
