@@ -15,6 +15,18 @@ int HexDigit(char c) {
 
 }  // namespace
 
+std::vector<std::string> CommandTailArgs(std::string_view tail) {
+  std::vector<std::string> args;
+  size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
+    const size_t start = i;
+    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
+    if (i > start) args.emplace_back(tail.substr(start, i - start));
+  }
+  return args;
+}
+
 std::optional<uint16_t> ScanHex(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;

@@ -18,6 +18,9 @@ namespace reloc {
 // Longest name a name buffer holds (80 characters with the terminating zero).
 inline constexpr size_t kMaxNameLength = 79;
 
+// The arguments of a DOS command tail: the words between blanks and tabs.
+std::vector<std::string> CommandTailArgs(std::string_view tail);
+
 // Reads a number the way the formatted-input conversion "%x" does: optional
 // blanks, an optional sign, an optional 0x or 0X, hexadecimal digits up to
 // the first other character. Nothing when no digit is found. The value is

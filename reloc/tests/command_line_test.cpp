@@ -7,6 +7,11 @@
 namespace reloc {
 namespace {
 
+TEST(CommandTail, WordsBetweenBlanksAndTabs) {
+  EXPECT_EQ(CommandTailArgs(" PROG  1A2B\t3C "), (std::vector<std::string>{"PROG", "1A2B", "3C"}));
+  EXPECT_TRUE(CommandTailArgs("  \t ").empty());
+}
+
 TEST(ScanHex, ReadsLikePercentX) {
   struct Case {
     const char* text;
