@@ -52,6 +52,7 @@ struct HerculesCase {
   bool bit7_toggles;
   uint8_t id_bits;  // bits 4-6 of 3BAh
 };
+void PrintTo(const HerculesCase& c, std::ostream* os) { *os << c.name; }
 
 class HerculesIdTest : public ::testing::TestWithParam<HerculesCase> {};
 
@@ -111,6 +112,7 @@ struct RomCase {
   std::string at_ffea;
   std::string at_b000;
 };
+void PrintTo(const RomCase& c, std::ostream* os) { *os << c.name; }
 
 class RomBytesTest : public ::testing::TestWithParam<RomCase> {};
 

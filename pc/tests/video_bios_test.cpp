@@ -37,6 +37,7 @@ struct BootCase {
   uint16_t equipment_video;
   int shown_rows;        // what the card displays
 };
+void PrintTo(const BootCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoBootTest : public ::testing::TestWithParam<BootCase> {};
 
@@ -111,6 +112,7 @@ struct FontCase {
   int rows;
   int height;
 };
+void PrintTo(const FontCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoFontTest : public ::testing::TestWithParam<FontCase> {};
 

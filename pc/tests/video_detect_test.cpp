@@ -27,6 +27,7 @@ struct DetectCase {
   HerculesKind hercules;
   bool avoid_snow;
 };
+void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoDetectTest : public ::testing::TestWithParam<DetectCase> {};
 
