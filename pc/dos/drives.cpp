@@ -156,6 +156,20 @@ bool Drives::Inside(uint8_t drive, const fs::path& p) const {
   return *rel.begin() != "..";
 }
 
+bool Drives::LinkInside(uint8_t drive, fs::path p) const {
+  // Follow the chain of links by hand: a dangling link's target must be
+  // judged too, or creating through it would land outside.
+  for (int hops = 0; hops < 16; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) return Inside(drive, p);
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) return false;
+    p = (target.is_absolute() ? target : p.parent_path() / target).lexically_normal();
+    if (!Inside(drive, p.parent_path())) return false;
+  }
+  return false;
+}
+
 std::vector<Drives::Entry> Drives::List(uint8_t drive, const fs::path& dir) const {
   std::vector<Entry> out;
   std::error_code ec;
@@ -165,7 +179,7 @@ std::vector<Drives::Entry> Drives::List(uint8_t drive, const fs::path& dir) cons
     if (!dos) continue;
     Entry e{*dos, it->path(), false, false};
     std::error_code e2;
-    if (it->is_symlink(e2)) e.outside = !Inside(drive, it->path());
+    if (it->is_symlink(e2)) e.outside = !LinkInside(drive, it->path());
     e.is_dir = !e.outside && fs::is_directory(it->path(), e2);
     out.push_back(std::move(e));
   }

@@ -73,6 +73,8 @@ class Drives {
   std::vector<Entry> List(uint8_t drive, const std::filesystem::path& dir) const;
   // Whether a host path (already resolved) stays inside the drive.
   bool Inside(uint8_t drive, const std::filesystem::path& p) const;
+  // Whether a symbolic link, followed to its end, stays inside the drive.
+  bool LinkInside(uint8_t drive, std::filesystem::path p) const;
 
  private:
   struct Drive {

@@ -178,8 +178,11 @@ RunResult Dos::StartProgram(std::string_view path, std::string_view tail) {
 MemoryReport Dos::MemReport() const {
   MemoryReport rep;
   arena_.Blocks(rep.blocks);
+  bool after_free = false;
   for (auto& b : rep.blocks) {
-    if (b.owner == kOwnerFree) rep.free_bytes += uint32_t(b.paragraphs) * 16;
+    // Adjacent free blocks are one (allocation merges them, MCBs included).
+    if (b.owner == kOwnerFree) rep.free_bytes += (uint32_t(b.paragraphs) + (after_free ? 1 : 0)) * 16;
+    after_free = b.owner == kOwnerFree;
     // A block shows its owner's program name (the owner's own MCB).
     if (b.owner != kOwnerFree && b.owner != kOwnerDos && b.name.empty()) {
       for (const auto& o : rep.blocks)

@@ -78,7 +78,9 @@ void CreateFile(Dos& d, Regs& r, bool must_be_new) {
     case CritOutcome::Ignored: return d.Fail(r, DosError::AccessDenied);
     case CritOutcome::Failed: return d.Fail(r, DosError::FailOnInt24);
   }
-  const int fd = ::open(p.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A new name never follows a link that appeared behind DOS's back.
+  const int fd = p.exists ? ::open(p.host.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC)
+                          : ::open(p.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return d.Fail(r, FromErrno(errno));
   if (r.cx & 0x01) ::fchmod(fd, 0444);
   OpenFile f;

@@ -154,7 +154,9 @@ class DosFixture : public ::testing::Test {
       guest(m, *pc->Find<Dos>());
     });
     const GuestState s = pc->machine().RunUntilIdle();
-    if (!fault_expected) EXPECT_NE(s, GuestState::Faulted) << pc->machine().fault();
+    if (!fault_expected) {
+      EXPECT_NE(s, GuestState::Faulted) << pc->machine().fault();
+    }
     return s;
   }
   // Types keys (BIOS key words) and lets the guest run.

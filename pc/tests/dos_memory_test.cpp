@@ -1,0 +1,118 @@
+// Memory services on the real chain of memory control blocks, and the report.
+#include "pc/dos/layout.h"
+#include "pc/tests/dos_test_support.h"
+
+namespace pc::dos::testing {
+namespace {
+
+using MemoryServices = DosFixture;
+
+Mcb McbOf(Machine& m, uint16_t segment) { return m.mem().ReadRecord<Mcb>(FarPtr{uint16_t(segment - 1), 0}); }
+
+TEST_F(MemoryServices, AllocateResizeFreeOnRealMcbs) {
+  Regs a, b, too_big, grow_fail, grow_ok, shrink, free_a, max_after;
+  Mcb mcb_a{}, mcb_b{};
+  uint16_t psp = 0;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    psp = ctx.psp;
+    // Give back all but 0x100 paragraphs of the program's block first.
+    Regs q;
+    q.ax = 0x4A00;
+    q.es = ctx.psp;
+    q.bx = 0x100;
+    k.Int(0x21, q);
+    a = k.Dos(0x4800, 0x20);
+    b = k.Dos(0x4800, 0x10);
+    mcb_a = McbOf(ctx.machine, a.ax);
+    mcb_b = McbOf(ctx.machine, b.ax);
+    too_big = k.Dos(0x4800, 0xFFFF);
+    q = Regs{};
+    q.ax = 0x4A00;
+    q.es = a.ax;
+    q.bx = 0x40;  // b is in the way
+    grow_fail = k.Int(0x21, q);
+    q.bx = 0x10;
+    shrink = k.Int(0x21, q);
+    q.bx = 0x20;  // back into its own freed tail
+    grow_ok = k.Int(0x21, q);
+    q = Regs{};
+    q.ax = 0x4900;
+    q.es = a.ax;
+    free_a = k.Int(0x21, q);
+    max_after = k.Dos(0x4800, 0xFFFF);
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  ASSERT_FALSE(a.cf());
+  EXPECT_EQ(mcb_a.kind, 'M');
+  EXPECT_EQ(mcb_a.owner, psp);
+  EXPECT_EQ(mcb_a.size, 0x20);
+  EXPECT_EQ(b.ax, a.ax + 0x21);  // first fit, right behind a
+  EXPECT_EQ(mcb_b.size, 0x10);
+  EXPECT_TRUE(too_big.cf());
+  EXPECT_EQ(too_big.ax, 0x08);
+  EXPECT_GT(too_big.bx, 0x1000);  // the largest free block
+  EXPECT_TRUE(grow_fail.cf());
+  EXPECT_EQ(grow_fail.ax, 0x08);
+  EXPECT_EQ(grow_fail.bx, 0x20);
+  EXPECT_FALSE(shrink.cf());
+  EXPECT_FALSE(grow_ok.cf());
+  EXPECT_FALSE(free_a.cf());
+  EXPECT_TRUE(max_after.cf());
+  EXPECT_EQ(max_after.bx, too_big.bx);
+}
+
+TEST_F(MemoryServices, TrashedArenaIsReported) {
+  Regs alloc;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    Regs q;
+    q.ax = 0x4A00;
+    q.es = ctx.psp;
+    q.bx = 0x100;
+    k.Int(0x21, q);
+    // Overwrite the signature of the free block behind the program.
+    ctx.machine.mem().Write8(FarPtr{uint16_t(ctx.psp + 0x100), 0}, 'X');
+    alloc = k.Dos(0x4800, 0x2000);
+    ctx.machine.mem().Write8(FarPtr{uint16_t(ctx.psp + 0x100), 0}, 'Z');
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  EXPECT_TRUE(alloc.cf());
+  EXPECT_EQ(alloc.ax, 0x07);
+}
+
+TEST_F(MemoryServices, ReportShowsOwnersAndFreeMemory) {
+  MemoryReport during, after, before;
+  Dos* dos_ptr = nullptr;
+  uint16_t psp = 0;
+  AddProgram("T", "PROG.EXE", [&](ProgramContext& ctx) {
+    psp = ctx.psp;
+    during = dos_ptr->MemReport();
+    return 0;
+  });
+  Run([&](Machine&, Dos& d) {
+    dos_ptr = &d;
+    before = d.MemReport();
+    d.StartProgram("PROG.EXE", "");
+    after = d.MemReport();
+  });
+  ASSERT_FALSE(before.blocks.empty());
+  EXPECT_EQ(before.blocks.back().owner, kOwnerFree);
+  EXPECT_TRUE(before.blocks.back().last);
+  EXPECT_EQ(after.free_bytes, before.free_bytes);  // everything came back
+  EXPECT_NE(before.Text().find("DOS"), std::string::npos);
+  EXPECT_NE(before.Text().find("bytes free"), std::string::npos);
+  int owned = 0;
+  for (const auto& b : during.blocks) {
+    if (b.owner != psp) continue;
+    ++owned;  // the environment and the program's block
+    EXPECT_EQ(b.name, "PROG");
+  }
+  EXPECT_EQ(owned, 2);
+  EXPECT_LT(during.free_bytes, before.free_bytes);
+}
+
+}  // namespace
+}  // namespace pc::dos::testing
