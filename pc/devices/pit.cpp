@@ -63,12 +63,10 @@ void Pit::SetGate(int ch, bool high) {
   Channel& c = ch_[ch];
   if (c.gate == high) return;
   if (!high) {
-    c.frozen = Elapsed(c);
-  } else if (c.mode == 0) {
-    c.start = m_.Now();
+    c.frozen = Elapsed(c);  // mode 0 pauses; the periodic modes stop
   } else {
-    c.start = m_.Now();  // a rising gate restarts modes 1, 2, 3 and 5
-    c.frozen = 0;
+    c.start = m_.Now();  // mode 0 resumes; a rising gate restarts modes 1, 2, 3 and 5
+    if (c.mode != 0) c.frozen = 0;
   }
   c.gate = high;
   Changed(ch);
