@@ -29,6 +29,7 @@ class MemFileApi : public pc::dosapi::FileApi {
   std::vector<int32_t> seeks;  // offsets of every seek from the current position
   std::vector<size_t> write_sizes;
   bool fail_writes = false;
+  bool fail_reads = false;
 
   void Put(const std::string& name, const std::string& text) { files[Key(name)] = {text.begin(), text.end()}; }
   bool Has(const std::string& name) const { return files.count(Key(name)) != 0; }
@@ -50,6 +51,7 @@ class MemFileApi : public pc::dosapi::FileApi {
     got = 0;
     auto it = open_.find(h);
     if (it == open_.end()) return DosError::InvalidHandle;
+    if (fail_reads) return DosError::GeneralFailure;
     const std::vector<uint8_t>& f = files[it->second.name];
     const size_t n = std::min<size_t>(buf.size(), f.size() > it->second.pos ? f.size() - it->second.pos : 0);
     std::copy_n(f.begin() + std::ptrdiff_t(it->second.pos), n, buf.begin());

@@ -126,6 +126,8 @@ TEST(ReportsTest, FatalMessages) {
       {"just text\n", "No help topics specified", true},
       {"!TOPIC 1\n!INCLUDE MISSING.TXT\n", "MISSING.TXT not found", true},
       {"!TOPIC 1\n!INCLUDE NEST.TXT\n", "Too many nested files", true},
+      {"!TOPIC 7000 Ten chars.\n", "Topic name array exceeds 64K", true},
+      {"!TOPIC 11000\n", "File index array exceeds 64K", true},
   };
   for (const FatalCase& c : cases) {
     MemFileApi io;
@@ -140,6 +142,14 @@ TEST(ReportsTest, FatalMessages) {
   EXPECT_EQ(RunHlpcomp(io, {"nope"}), 1);
   EXPECT_NE(io.stdout_text.find("\r\nC:\\NOPE.TXT not found\r\n"), std::string::npos) << io.stdout_text;
   EXPECT_TRUE(io.Has("NOPE.HLP"));  // created before the source is read
+
+  MemFileApi unreadable;
+  unreadable.fail_reads = true;
+  EXPECT_EQ(Compile(unreadable, "!TOPIC 1\nx\n").exit_code, 1);
+  EXPECT_NE(unreadable.stdout_text.find("\rERROR: Error reading from C:\\HELP.TXT\r\nFile: C:\\HELP.TXT\r\nLine number: 1\r\n"),
+            std::string::npos)
+      << unreadable.stdout_text;
+  EXPECT_FALSE(unreadable.Has("HELP.HLP"));
 
   MemFileApi full;
   full.fail_writes = true;
