@@ -77,8 +77,7 @@ class Run {
   Run(Build build, FileApi& io) : build_(build), io_(io), in_(io), out_(io) {}
 
   int Main(const std::vector<std::string>& args) {
-    io_.WriteStdout("\n");
-    Print({Banner(build_), "\n"});
+    Print({"\n", Banner(build_), "\n"});
     if (const Msg m = Prepare(args); m != Msg::None) return Fail(m);
     if (const Msg m = ReadInput(); m != Msg::None) return Fail(m);
     if (header_.reloc_count == 0) {
@@ -105,7 +104,7 @@ class Run {
     return 1;
   }
 
-  // Step 1: the name, the segment list and the three names.
+  // The name, the segment list and the three names.
   Msg Prepare(const std::vector<std::string>& args) {
     const std::string name = args.empty() ? PromptForName(io_) : args[0];
     if (const Msg m = ParseSegmentList(args, list_); m != Msg::None) return m;
@@ -119,7 +118,7 @@ class Run {
     return Msg::None;
   }
 
-  // Step 2: open the input, read and test its header.
+  // Opens the input, reads and tests its header.
   Msg ReadInput() {
     Handle h = 0;
     if (io_.Open(names_.input, pc::dosapi::OpenMode::Read, h) != DosError::None) return Msg::InputOpen;
@@ -131,7 +130,7 @@ class Run {
     return header_.signature == kExeSignature ? Msg::None : Msg::NotExe;
   }
 
-  // Steps 4-7: read the relocation table and distribute its entries.
+  // Reads the relocation table and distributes its entries.
   Msg ReadTable() {
     if (header_.reloc_count > kMaxEntries) return Msg::TableTooLarge;
     // A table inside the fixed header is no relocation table; the keep
@@ -156,7 +155,7 @@ class Run {
     return Msg::None;
   }
 
-  // Steps 8-11: write the rewritten executable into the temporary file.
+  // Writes the rewritten executable into the temporary file.
   Msg Rewrite() {
     const RelocTables& t = work_->tables;
     const int32_t appended = AppendedLength(t);
@@ -166,8 +165,8 @@ class Run {
     uint32_t file_size = 0;
     if (io_.Seek(in_.handle(), 0, SeekFrom::End, file_size) != DosError::None) return Msg::Seek;
     const int32_t image = ImageSize(header_);
-    // A header that promises more bytes than the file holds would be
-    // rewritten into an executable whose sizes describe missing bytes.
+    // A header that promises more bytes than the file holds is refused
+    // before anything of it is written.
     if (image > int64_t(file_size)) return Msg::InputReadCount;
     return build_ == Build::Keep ? WriteKeep(image, int32_t(file_size), appended)
                                  : WriteIgnore(image, int32_t(file_size), appended);
@@ -229,7 +228,7 @@ class Run {
     return CopyRange(io_, in_.handle(), out_.handle(), start, length, work_->buffer);
   }
 
-  // Steps 12-14: close both files, replace the backup, swap the names.
+  // Closes both files, replaces the backup and swaps the names.
   Msg Replace() {
     if (in_.Close() != DosError::None) return Msg::InputClose;
     if (out_.Close() != DosError::None) return Msg::OutputClose;
