@@ -46,19 +46,26 @@ void Speaker::Out(uint16_t port, uint8_t v) {
   }
 }
 
-TestPc::TestPc(uint8_t columns, uint8_t rows) {
+TestPc::TestPc(uint8_t columns, uint8_t rows, uint8_t display_code)
+    : columns_(columns), display_code_(display_code) {
   regs.ss = 0x1000;
   regs.sp = 0xFFFE;
   regs.flags = pc::flag::Interrupt;
   m.SetVector(0x10, bios.Add("video", [this](pc::Regs& r) { return Video(r); }));
   m.SetVector(0x16, bios.Add("keyboard", [this](pc::Regs& r) { return Keyboard(r); }));
   m.SetVector(0x28, bios.Add("DOS idle", [](pc::Regs&) { return pc::Exit::Iret(); }));
+  m.SetVector(0x11, bios.Add("equipment", [](pc::Regs& r) {
+    r.ax = 0x0020;  // 80x25 colour
+    return pc::Exit::Iret();
+  }));
+  m.ports().Attach(0x3DA, 0x3DA, &status);
   m.ports().Attach(0x42, 0x43, &speaker);
   m.ports().Attach(0x61, 0x61, &speaker);
 
   pc::Memory& mem = m.mem();
   mem.Write16(pc::bda::At(pc::bda::kCrtcPort), 0x3D4);
   mem.Write16(pc::bda::At(pc::bda::kCursorShape), 0x0607);
+  mem.Write8(pc::bda::At(pc::bda::kRowsMinus1), uint8_t(rows - 1));
   auto& st = scr.state;
   st.Columns = st.TargetColumns = columns;
   st.Rows = rows;
@@ -74,10 +81,27 @@ TestPc::TestPc(uint8_t columns, uint8_t rows) {
 
 TestPc::~TestPc() {
   m.ports().Detach(&speaker);
+  m.ports().Detach(&status);
 }
 
 pc::Exit TestPc::Video(pc::Regs& r) {
-  if (r.ah() == 0x01) m.mem().Write16(pc::bda::At(pc::bda::kCursorShape), r.cx);
+  switch (r.ah()) {
+    case 0x01:  // cursor shape
+      m.mem().Write16(pc::bda::At(pc::bda::kCursorShape), r.cx);
+      break;
+    case 0x0F:  // mode, columns, page
+      r.ax = uint16_t(columns_ << 8 | 0x03);
+      r.set_bh(0);
+      break;
+    case 0x1A:  // display combination
+      if (r.al() == 0x00) {
+        r.set_al(0x1A);
+        r.bx = display_code_;
+      }
+      break;
+    default:
+      break;
+  }
   return pc::Exit::Iret();
 }
 

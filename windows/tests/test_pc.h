@@ -54,8 +54,18 @@ class Speaker : public pc::PortDevice {
   uint8_t low_ = 0;
 };
 
+// Colour status port 3DAh: display-disabled toggles with every read.
+class RetraceStatus : public pc::PortDevice {
+ public:
+  uint8_t In(uint16_t) override { return (reads++ & 1) ? 0x01 : 0x00; }
+  void Out(uint16_t, uint8_t) override {}
+  uint64_t reads = 0;
+};
+
 struct TestPc {
-  explicit TestPc(uint8_t columns = 80, uint8_t rows = 25);
+  // `display_code` is what the display-combination service reports
+  // (8: VGA colour, 2: CGA).
+  explicit TestPc(uint8_t columns = 80, uint8_t rows = 25, uint8_t display_code = 8);
   ~TestPc();
 
   pc::Machine m;
@@ -66,6 +76,7 @@ struct TestPc {
   screen::Screen scr{m, program};
   TestHeap heap{0x3000, 0x9000};
   Speaker speaker;
+  RetraceStatus status;
 
   // A key that becomes available once virtual time reaches `key_at_ms`.
   std::optional<uint16_t> key;
@@ -82,6 +93,7 @@ struct TestPc {
 
  private:
   pc::Exit Video(pc::Regs& r);
+  uint8_t columns_, display_code_;
   pc::Exit Keyboard(pc::Regs& r);
 };
 
