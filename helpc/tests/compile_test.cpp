@@ -2,7 +2,9 @@
 // topic, the tables and the map, INCLUDE and the shared read buffer.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,53 @@ TEST(CompileTest, MalformedSourcesNeverCrash) {
         if (r.file.Entry(t).Used()) Topic(r.file, t);
     }
   }
+}
+
+}  // namespace
+}  // namespace helpc::testing
+
+namespace helpc::testing {
+namespace {
+
+// Many topics with few distinct index numbers and names that differ only in
+// case, in descending source order: the map comes out sorted.
+TEST(CompileTest, SortedMapOrdersManyTopics) {
+  unsigned seed = 7;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  const char* names[] = {"alpha", "ALPHA", "Beta", "beta x", "gamma", "", "Delta", "b"};
+  std::vector<uint16_t> keys(301, kDefaultIndexKey);
+  std::string src;
+  for (unsigned t = 300; t >= 1; --t) {
+    if (next() % 5 == 0) continue;  // an empty slot
+    src += "!TOPIC " + std::to_string(t) + " " + names[next() % 8] + "\nx\n";
+    switch (next() % 4) {
+      case 1: keys[t] = uint16_t(next() % 3); src += "!INDEX " + std::to_string(keys[t]) + "\n"; break;
+      case 2: keys[t] = kNoIndexKey; src += "!NOINDEX\n"; break;
+      default: break;
+    }
+  }
+  MemFileApi io;
+  Compiled r = Compile(io, src);
+  ASSERT_EQ(r.exit_code, 0) << io.stdout_text;
+  const std::vector<uint16_t> map = r.file.TopicMap();
+  ASSERT_EQ(map.size(), 300u);
+  EXPECT_EQ(std::set<uint16_t>(map.begin(), map.end()).size(), 300u);  // a permutation
+
+  auto upper = [](std::string s) {
+    for (char& c : s) c = char(std::toupper(uint8_t(c)));
+    return s;
+  };
+  // Unnamed slots last; the rest by index number (NOINDEX = FFFFh), then name.
+  auto key = [&](uint16_t t) {
+    const std::string name = r.file.Name(t);
+    return std::make_tuple(name.empty(), name.empty() ? 0 : keys[t], upper(name));
+  };
+  for (size_t i = 1; i < map.size(); ++i) EXPECT_LE(key(map[i - 1]), key(map[i])) << "position " << i;
+  size_t indexed = 0;
+  while (indexed < map.size() && !r.file.Name(map[indexed]).empty() && keys[map[indexed]] != kNoIndexKey) ++indexed;
+  EXPECT_EQ(r.file.Header().IndexedTopics, indexed);
+  EXPECT_GT(indexed, 50u);
+  EXPECT_LT(indexed, 250u);
 }
 
 }  // namespace
