@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 // The name table must stay under 64 KB: 4000 names of at most 9 characters.
 constexpr int kTopics = 4000;
-constexpr int kParagraphsPerTopic = 24;
+constexpr int kParagraphsPerTopic = 36;
 
 // A deterministic source: named, indexed topics of wrapped paragraphs with
 // highlights and cross-references, split over a main file and one included
