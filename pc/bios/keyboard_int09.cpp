@@ -47,6 +47,10 @@ void KeyboardBios::HandleByte(uint8_t byte, Call& c) {
   const bool release = byte & kBreakBit;
 
   if (e1) {  // E1 1D 45 E1 9D C5: only the 45h make means anything
+    if (make == kCtrlKey) {  // the sequence goes on
+      Set(bda::kKbdStatus3, uint8_t(Get(bda::kKbdStatus3) | kLastE1));
+      return;
+    }
     if (make == kNumLockKey && !release) {
       if (Get(bda::kShiftFlags2) & kPauseActive) {
         SetBits(bda::kShiftFlags2, kPauseActive, false);

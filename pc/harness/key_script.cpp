@@ -135,6 +135,20 @@ std::string ParseBracket(std::string_view body, size_t position, std::vector<Scr
     out.push_back({ScriptEvent::Kind::Wait, K::None, ms});
     return {};
   }
+  for (const auto& [word, kind] : {std::pair{std::string_view("press "), ScriptEvent::Kind::Press},
+                                   std::pair{std::string_view("release "), ScriptEvent::Kind::Release}}) {
+    if (lower.rfind(word, 0) != 0) continue;
+    const std::string name = lower.substr(word.size());
+    std::optional<K> key;
+    if (const std::optional<NamedKey> named = KeyNamed(name); named && named->held.empty()) {
+      key = named->key;
+    } else if (name.size() == 1) {
+      if (const std::optional<CharKey> ck = KeyForChar(name[0])) key = ck->key;
+    }
+    if (!key) return "unknown key name " + Quote(body.substr(word.size())) + where;
+    out.push_back({kind, *key, 0});
+    return {};
+  }
   // Modifiers are the leading parts that name one; the rest (which may
   // itself be "+" or "=") is the key.
   std::vector<K> held;

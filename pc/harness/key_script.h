@@ -11,6 +11,9 @@
 //                     ones) or LShift, RShift, LCtrl, RCtrl, LAlt, RAlt; the key
 //                     is a name or one character (<Alt+=>, <Ctrl+Right>, <Alt+`>)
 //   <wait 500>        let 500 ms pass
+//   <press Alt>       one key goes down (and stays down) ... <release Alt>
+//                     brings it up: for keys held across others
+//                     (<press Alt><Keypad6><Keypad5><release Alt>)
 //   <<                a literal '<'
 // Names are matched without regard to case. A script with an unknown name or
 // a character no key types is refused as a whole, naming the culprit and its
