@@ -31,11 +31,12 @@ endif()
 
 dospc_test(dospc_frontend_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_decoder_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_headless_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_options_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_repaint_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_screen_test.cpp
 )
-target_link_libraries(dospc_frontend_test PRIVATE dospc_frontend)
+target_link_libraries(dospc_frontend_test PRIVATE dospc_frontend pc_exe_image)
 
 # dospc itself, run as a person runs it: headless with files out, and in a
 # terminal (tmux) with keys in and the pane out.

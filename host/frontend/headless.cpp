@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kFaultStatus = 70;
 constexpr double kStepMs = 1000;  // virtual time per step while waiting for the end
+constexpr double kBudgetMs = 600000;  // a run's budget when --max-seconds sets none
 
 bool Finished(pc::GuestState s) { return s == pc::GuestState::Off || s == pc::GuestState::Faulted; }
 
@@ -59,26 +60,31 @@ int RunHeadless(const Options& o, const std::vector<std::string>& scripts, std::
   };
   const double limit_ms = o.max_seconds ? *o.max_seconds * 1000.0 : 1e300;
 
-  pc::GuestState s = h.Boot(GuestMain(h.pc(), o.run));
+  auto left_ms = [&] { return limit_ms - elapsed_ms(); };
+  // Boot as the harness does, but with the run limited to what is left.
+  h.pc().Boot(GuestMain(h.pc(), o.run));
+  if (manual) h.RunUntilIdle(std::min(left_ms(), kBudgetMs));
   for (const std::string& script : scripts) {
-    if (Finished(s) || elapsed_ms() >= limit_ms) break;
+    if (Finished(h.state()) || left_ms() <= 0) break;
     if (!h.Type(script)) {
       if (Finished(h.state())) break;
       err << "dospc: key script: " << h.error() << "\n";
       return 2;
     }
-    s = h.state();
   }
 
-  while (!Finished(s = h.state())) {
-    const double left = limit_ms - elapsed_ms();
+  for (pc::GuestState s; !Finished(s = h.state());) {
+    const double left = left_ms();
     if (left <= 0) break;
-    if (manual) {
-      if (o.until_idle && s == pc::GuestState::Idle) break;
-      h.AdvanceTime(std::min(left, kStepMs));
-    } else {
+    if (!manual) {
       if (o.until_idle && QuietUnderRealClock(h)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(int(std::min(left, 50.0)) + 1));
+    } else if (s == pc::GuestState::Idle) {
+      // Waiting for input: only time passing can change anything now.
+      if (o.until_idle) break;
+      h.AdvanceTime(std::min(left, kStepMs));
+    } else {
+      h.RunUntilIdle(std::min(left, kStepMs));  // busy: its time budget ran out
     }
   }
 

@@ -2,9 +2,7 @@
 
 #include "pc/bios/bda.h"
 #include "pc/devices/kbc.h"
-#ifdef DOSPC_LINK_DOS
 #include "pc/dos/dos.h"
-#endif
 
 namespace frontend {
 
@@ -41,7 +39,6 @@ std::function<void(pc::Machine&)> GuestMain(pc::Pc& pc, std::vector<std::string>
   auto then = pc::DefaultGuestMain(pc);
   if (run.empty()) return then;
   return [&pc, run = std::move(run), then = std::move(then)](pc::Machine& m) {
-#ifdef DOSPC_LINK_DOS
     if (pc::dos::Dos* d = pc.Find<pc::dos::Dos>()) {
       const std::string drive(1, char('A' + d->default_drive));
       for (const std::string& line : run) {
@@ -49,25 +46,24 @@ std::function<void(pc::Machine&)> GuestMain(pc::Pc& pc, std::vector<std::string>
           d->StartProgram(drive + ":\\COMMAND.COM", "/C " + line);
           continue;
         }
+        // Without an interpreter: the program itself, its name completed
+        // with .COM or .EXE as a command line would find it.
         const size_t blank = line.find(' ');
         const std::string program = line.substr(0, blank);
         const std::string tail = blank == std::string::npos ? "" : line.substr(blank + 1);
-        d->StartProgram(program, tail);
+        for (const char* ext : {"", ".COM", ".EXE"}) {
+          if (*ext && program.find('.') != std::string::npos) break;
+          if (d->StartProgram(program + ext, tail).error != pc::dos::DosError::FileNotFound) break;
+        }
       }
     }
-#endif
     then(m);
   };
 }
 
 int LastExitCode(pc::Pc& pc) {
-#ifdef DOSPC_LINK_DOS
   const pc::dos::Dos* d = pc.Find<pc::dos::Dos>();
   return d ? d->last_exit_code : 0;
-#else
-  (void)pc;
-  return 0;
-#endif
 }
 
 }  // namespace frontend
