@@ -4,7 +4,11 @@
 // Nothing here clips: a cell's place is computed from the row, column and
 // row width exactly as given, with 16-bit offset arithmetic inside the
 // segment, so a write can never leave PC memory.
+#include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "pc/bios/bda.h"
 #include "screen/screen.h"
@@ -18,6 +22,7 @@ constexpr uint8_t kVerticalRetrace = 0x08;
 // A status port that never changes (no CGA behind it) must not hang the
 // program: after this many polls the access goes ahead.
 constexpr int kMaxRetracePolls = 0x10000;
+constexpr uint32_t kChunkCells = 256;
 
 // The bytes [at, at + n) as one host range, when they wrap neither the
 // segment's offset nor the address space; null otherwise.
@@ -30,6 +35,36 @@ uint8_t* Contiguous(pc::Memory& mem, pc::FarPtr at, uint32_t n) {
 pc::FarPtr Cell(pc::FarPtr base, uint32_t index) {
   return base.Plus(int32_t(uint16_t(index * 2)));
 }
+
+// Interleaves characters with one attribute into cell words at `out`
+// (which may be unaligned): 16 cells per step with SSE2, else 4 per step in
+// a 64-bit register; the host is little-endian, as PC memory is.
+void Interleave(uint8_t* out, const uint8_t* chars, uint32_t n, VideoAttr attr) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i attrs = _mm_set1_epi8(char(attr));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(c, attrs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(c, attrs));
+  }
+#endif
+  const uint64_t high = uint64_t(attr) << 8;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t four;
+    std::memcpy(&four, chars + i, 4);
+    uint64_t t = four;
+    t = (t | (t << 16)) & 0x0000FFFF0000FFFFull;
+    t = (t | (t << 8)) & 0x00FF00FF00FF00FFull;
+    t |= high * 0x0001000100010001ull;
+    std::memcpy(out + 2 * i, &t, 8);
+  }
+  for (; i < n; ++i) {
+    out[2 * i] = chars[i];
+    out[2 * i + 1] = attr;
+  }
+}
+
 }  // namespace
 
 template <class Access>
@@ -56,10 +91,7 @@ void Screen::StoreCells(pc::FarPtr at, std::string_view chars, VideoAttr attr, b
   const uint32_t n = uint32_t(chars.size());
   if (!snow) {
     if (uint8_t* p = Contiguous(mem, at, 2 * n)) {
-      for (uint32_t i = 0; i < n; ++i) {
-        p[2 * i] = uint8_t(chars[i]);
-        p[2 * i + 1] = attr;
-      }
+      Interleave(p, reinterpret_cast<const uint8_t*>(chars.data()), n, attr);
       return;
     }
   }
@@ -79,9 +111,12 @@ void Screen::FillCells(pc::FarPtr at, uint16_t count, uint8_t c, VideoAttr attr,
   const uint16_t cell = uint16_t(c | (attr << 8));
   if (!snow) {
     if (uint8_t* p = Contiguous(mem, at, 2u * count)) {
-      for (uint32_t i = 0; i < count; ++i) {
-        p[2 * i] = c;
-        p[2 * i + 1] = attr;
+      uint16_t words[kChunkCells];
+      std::fill(words, words + kChunkCells, cell);
+      for (uint32_t done = 0; done < count;) {
+        const uint32_t k = std::min<uint32_t>(count - done, kChunkCells);
+        std::memcpy(p + 2 * done, words, 2 * k);
+        done += k;
       }
       return;
     }

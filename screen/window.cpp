@@ -149,10 +149,23 @@ void Screen::ScrollRegion(ScrollDirection dir, uint8_t lines, VideoAttr fill_att
   auto row_at = [&](int row) {
     return pc::FarPtr{state.ScreenSegment, uint16_t((row * state.Columns + left) * 2)};
   };
+  // Full-width regions are contiguous: the moved rows go as one block
+  // (an overlapping move in the right direction), the freed rows as one fill.
+  const bool whole_rows = left == 0 && width == state.Columns && !snow;
   if (dir == ScrollDirection::Up) {
+    if (whole_rows) {
+      MoveCells(row_at(top + n), row_at(top), uint16_t(width * moved), false, true);
+      FillCells(row_at(bottom - n + 1), uint16_t(width * n), fill, fill_attr, false);
+      return;
+    }
     for (int r = top; r < top + moved; ++r) MoveCells(row_at(r + n), row_at(r), width, snow, true);
     for (int r = bottom - n + 1; r <= bottom; ++r) FillCells(row_at(r), width, fill, fill_attr, snow);
   } else {
+    if (whole_rows) {
+      MoveCells(row_at(top), row_at(top + n), uint16_t(width * moved), false, true);
+      FillCells(row_at(top), uint16_t(width * n), fill, fill_attr, false);
+      return;
+    }
     for (int r = bottom; r > bottom - moved; --r) MoveCells(row_at(r - n), row_at(r), width, snow, true);
     for (int r = top; r < top + n; ++r) FillCells(row_at(r), width, fill, fill_attr, snow);
   }

@@ -17,7 +17,7 @@ struct ConsoleTest : ScreenTest {
 
 // The run writer (direct) and the character writer (through the BIOS) must
 // put the same text in the same cells and leave the cursor at the same place.
-class ConsoleWriteTest : public ConsoleTest, public ::testing::WithParamInterface<bool> {};
+class ConsoleWriteTest : public ::testing::WithParamInterface<bool>, public ConsoleTest {};
 
 TEST_P(ConsoleWriteTest, OutputWrapsAndScrollsInsideTheWindow) {
   s.state.WriteDirect = GetParam();
