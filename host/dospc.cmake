@@ -45,6 +45,10 @@ dospc_test(dospc_run_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/dospc_tmux_test.cpp
 )
 target_compile_definitions(dospc_run_test PRIVATE DOSPC_BINARY="$<TARGET_FILE:dospc>")
+target_link_libraries(dospc_run_test PRIVATE pc_exe_image)
+if(TARGET shell)
+  target_compile_definitions(dospc_run_test PRIVATE DOSPC_WITH_SHELL)
+endif()
 add_dependencies(dospc_run_test dospc)
 add_executable(dospc_probe ${CMAKE_CURRENT_LIST_DIR}/tests/dospc_probe.cpp)
 target_link_libraries(dospc_probe PRIVATE dospc_frontend)

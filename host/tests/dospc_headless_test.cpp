@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/tests/dospc_run_util.h"
+#include "pc/dos/exe_image.h"
 
 namespace {
 
@@ -105,6 +106,29 @@ TEST(DospcHeadless, ScreenFilesAreScreenWideAndTheSameEveryRun) {
         EXPECT_EQ(a, first_attrs) << c.args;
       }
     }
+  }
+}
+
+TEST(DospcHeadless, VerShowsTheVersionAndANewPromptTheSameEveryRun) {
+#ifndef DOSPC_WITH_SHELL
+  GTEST_SKIP() << "this build has no command interpreter";
+#endif
+  TempDir dir;
+  ASSERT_TRUE(pc::dos::WriteExecutable(dir / "COMMAND.COM", pc::dos::ExeSpec{"COMMAND", {}}));
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    const auto screen = dir / "s.txt";
+    const auto r = RunDospc(kDospc + " --headless --clock manual --drive C=" +
+                                Quote(dir.path().string()) + " --keys \"VER<Enter>\" --until-idle --screen-out " +
+                                Quote(screen.string()),
+                            dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string s = Slurp(screen);
+    const size_t ver = s.find("DOS Version 6.22");
+    ASSERT_NE(ver, std::string::npos) << s;
+    EXPECT_NE(s.find("C:\\>", ver), std::string::npos) << "no prompt after the version:\n" << s;
+    if (run == 0) first = s;
+    else EXPECT_EQ(s, first);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/tests/dospc_run_util.h"
+#include "pc/dos/exe_image.h"
 
 namespace {
 
@@ -55,6 +56,23 @@ TEST(DospcInTmux, DrawsTheScreenAndThePowerOffKeyRestoresTheTerminal) {
   const std::string r = Slurp(report);
   EXPECT_EQ(r.substr(0, r.find('\n')), "status=0");
   ExpectRestored(t, r);
+}
+
+TEST(DospcInTmux, TypedCommandsReachTheCommandInterpreter) {
+#ifndef DOSPC_WITH_SHELL
+  GTEST_SKIP() << "this build has no command interpreter";
+#endif
+  TempDir dir;
+  ASSERT_TRUE(pc::dos::WriteExecutable(dir / "COMMAND.COM", pc::dos::ExeSpec{"COMMAND", {}}));
+  const auto report = dir / "report.txt";
+  Tmux t(InPane(std::string(DOSPC_BINARY) + " --drive C=" + Quote(dir.path().string()), report));
+  ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("C:\\>") != std::string::npos; })) << t.Screen();
+  t.Keys({"v", "e", "r", "Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("DOS Version 6.22") != std::string::npos; }))
+      << t.Screen();
+  t.Keys({"C-]", "p"});
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); }));
+  ExpectRestored(t, Slurp(report));
 }
 
 TEST(DospcInTmux, KeysArriveAsThePcKeyboardSendsThem) {
