@@ -157,51 +157,43 @@ class Run {
 
   // Writes the rewritten executable into the temporary file.
   Msg Rewrite() {
-    const RelocTables& t = work_->tables;
-    const int32_t appended = AppendedLength(t);
-    Handle h = 0;
-    if (io_.Create(names_.temp, h) != DosError::None) return Msg::OutputOpen;
-    out_.Opened(h);
+    // Size and header come first, so that a header promising more bytes
+    // than the file holds, or a size the page count cannot hold, is refused
+    // before the temporary file exists.
     uint32_t file_size = 0;
     if (io_.Seek(in_.handle(), 0, SeekFrom::End, file_size) != DosError::None) return Msg::Seek;
     const int32_t image = ImageSize(header_);
-    // A header that promises more bytes than the file holds is refused
-    // before anything of it is written.
     if (image > int64_t(file_size)) return Msg::InputReadCount;
-    return build_ == Build::Keep ? WriteKeep(image, int32_t(file_size), appended)
-                                 : WriteIgnore(image, int32_t(file_size), appended);
-  }
-
-  Msg WriteIgnore(int32_t image, int32_t file_size, int32_t appended) {
     ExeHeader h = header_;
-    if (!SetImageSize(h, image + appended)) return Msg::OutputWrite;
+    if (!NewHeader(image, h)) return Msg::OutputWrite;
+    Handle out = 0;
+    if (io_.Create(names_.temp, out) != DosError::None) return Msg::OutputOpen;
+    out_.Opened(out);
     Msg m = WriteHeader(h);
-    if (m == Msg::None) m = Copy(kExeHeaderSize, image - int32_t(kExeHeaderSize));
+    if (build_ == Build::Keep) {
+      if (m == Msg::None) m = Copy(kExeHeaderSize, int32_t(header_.reloc_offset) - int32_t(kExeHeaderSize));
+      if (m == Msg::None) m = WriteBase(h);
+      if (m == Msg::None) m = Copy(OldHeaderSize(), image - OldHeaderSize());
+    } else {
+      if (m == Msg::None) m = Copy(kExeHeaderSize, image - int32_t(kExeHeaderSize));
+    }
     if (m == Msg::None) m = WriteBlock(io_, out_.handle(), work_->tables);
-    if (m == Msg::None) m = Copy(image, file_size - image);
+    if (m == Msg::None) m = Copy(image, int32_t(file_size) - image);
     return m;
   }
 
-  Msg WriteKeep(int32_t image, int32_t file_size, int32_t appended) {
+  int32_t OldHeaderSize() const { return int32_t(header_.header_paragraphs) * 16; }
+
+  // The output's header: the size fields for the new size and, in the keep
+  // build, the base table's count and the header paragraphs that hold it.
+  bool NewHeader(int32_t image, ExeHeader& h) const {
     const RelocTables& t = work_->tables;
-    const int32_t old_header = int32_t(header_.header_paragraphs) * 16;
-    const int32_t table_at = header_.reloc_offset;
-    const int32_t base_bytes = 4 * int32_t(t.base_count);
-    const int32_t paragraphs = (table_at + base_bytes + 15) / 16;
-    const int32_t zero_fill = 16 * paragraphs - table_at - base_bytes;
-    ExeHeader h = header_;
+    const int32_t appended = AppendedLength(t);
+    if (build_ == Build::Ignore) return SetImageSize(h, image + appended);
+    const int32_t paragraphs = (int32_t(header_.reloc_offset) + 4 * int32_t(t.base_count) + 15) / 16;
     h.reloc_count = t.base_count;
     h.header_paragraphs = uint16_t(paragraphs);
-    if (!SetImageSize(h, (image - old_header) + 16 * paragraphs + appended)) return Msg::OutputWrite;
-    Msg m = WriteHeader(h);
-    if (m == Msg::None) m = Copy(kExeHeaderSize, table_at - int32_t(kExeHeaderSize));
-    if (m == Msg::None) m = WriteBase();
-    const std::array<uint8_t, 16> zeros{};
-    if (m == Msg::None) m = WriteCounted(io_, out_.handle(), std::span(zeros).first(size_t(zero_fill)));
-    if (m == Msg::None) m = Copy(old_header, image - old_header);
-    if (m == Msg::None) m = WriteBlock(io_, out_.handle(), t);
-    if (m == Msg::None) m = Copy(image, file_size - image);
-    return m;
+    return SetImageSize(h, (image - OldHeaderSize()) + 16 * paragraphs + appended);
   }
 
   Msg WriteHeader(const ExeHeader& h) {
@@ -211,17 +203,23 @@ class Run {
     return Msg::None;
   }
 
-  // The base table in the buffer, offset word then segment word per entry.
-  Msg WriteBase() {
+  // The base table, offset word then segment word per entry, and the zero
+  // fill up to the end of the new header `h`.
+  Msg WriteBase(const ExeHeader& h) {
     const RelocTables& t = work_->tables;
     auto& b = work_->buffer;
+    const size_t table_bytes = 4 * size_t(t.base_count);
+    const size_t zero_fill = 16 * size_t(h.header_paragraphs) - header_.reloc_offset - table_bytes;
     for (size_t i = 0; i < t.base_count; ++i) {
       b[4 * i] = uint8_t(t.base[i].offset);
       b[4 * i + 1] = uint8_t(t.base[i].offset >> 8);
       b[4 * i + 2] = uint8_t(t.base[i].segment);
       b[4 * i + 3] = uint8_t(t.base[i].segment >> 8);
     }
-    return WriteCounted(io_, out_.handle(), std::span(b).first(4 * size_t(t.base_count)));
+    const std::array<uint8_t, 16> zeros{};
+    Msg m = WriteCounted(io_, out_.handle(), std::span(b).first(table_bytes));
+    if (m == Msg::None) m = WriteCounted(io_, out_.handle(), std::span(zeros).first(zero_fill));
+    return m;
   }
 
   Msg Copy(int32_t start, int32_t length) {

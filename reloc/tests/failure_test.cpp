@@ -50,8 +50,8 @@ TEST_F(FailureTest, BadInputIsRefusedInBothBuilds) {
       io.Put("PROG.EXE", input);
       EXPECT_EQ(RunQuibex(build, io, {"PROG"}), 1);
       EXPECT_TRUE(EndsWith(io.stdout_text, Fails(c.text))) << io.stdout_text;
+      EXPECT_EQ(io.files.size(), 1u) << "nothing but the input";
       EXPECT_EQ(io.Get("PROG.EXE"), input);
-      EXPECT_FALSE(io.Has("PROG.BAK"));
       EXPECT_EQ(io.open_handles(), 0);
     }
   }
@@ -68,8 +68,8 @@ TEST_F(FailureTest, NewSizePastTheLargestPageCountIsRefused) {
     io.Put("BIG.EXE", exe_full);
     EXPECT_EQ(RunQuibex(build, io, {"BIG"}), 1);
     EXPECT_TRUE(EndsWith(io.stdout_text, Fails("Output file write error"))) << io.stdout_text;
+    EXPECT_EQ(io.files.size(), 1u) << "nothing but the input";
     EXPECT_EQ(io.Get("BIG.EXE"), exe_full);
-    EXPECT_FALSE(io.Has("BIG.BAK"));
   }
 }
 
