@@ -62,7 +62,7 @@ bool Manager::Start() {
 }
 
 uint16_t Manager::ParagraphsToKeep() const {
-  return uint16_t(info_.heap_end->segment - info_.psp + 1);
+  return uint16_t(info_.heap_top->segment - info_.psp + 1);
 }
 
 bool Manager::GoResident(uint16_t paragraphs, uint8_t return_code) {

@@ -20,6 +20,7 @@ struct ProgramInfo {
   uint16_t psp = 0;
   pc::RoutineArena* routines = nullptr;  // slots inside the program's own memory block
   FarPtr module_record{};                // 18 bytes of the program's data
+  const FarPtr* heap_top = nullptr;      // the run-time's current heap top (first free byte)
   FarPtr* heap_end = nullptr;            // the run-time's heap bound (HeapEnd)
   // Handlers of interrupts 00h, 02h, 1Bh, 23h, 24h, 34h-3Fh and 75h at program start.
   const std::array<FarPtr, 256>* startup_vectors = nullptr;

@@ -37,6 +37,13 @@ int CommandProgram::Main(pc::dos::ProgramContext& ctx) {
   const std::optional<pc::FarPtr> buffer = ctx.HeapAlloc(Dos::kBufferBytes);
   if (!buffer) return 1;
   Dos dos(ctx.machine, *buffer);
+  // Keep only what the interpreter uses, so the programs it starts get the rest.
+  pc::Regs shrink = ctx.regs;
+  shrink.ax = 0x4A00;
+  shrink.es = ctx.psp;
+  shrink.bx = uint16_t(ctx.heap_ptr.segment - ctx.psp);
+  ctx.machine.Int(0x21, shrink);
+  if (!shrink.cf()) ctx.heap_end = ctx.heap_ptr;
   const uint16_t env = OwnEnvironment(ctx);
   Interpreter interpreter(dos, env, ctx.psp);
 

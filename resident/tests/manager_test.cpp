@@ -8,7 +8,8 @@ namespace {
 
 struct ManagerTest : testing::ResidentFixture {
   HookRegistry registry{m};
-  FarPtr heap_end{0x1800, 0};
+  FarPtr heap_top{0x1800, 0};
+  FarPtr heap_end{0x2800, 0};
   std::array<FarPtr, 256> startup{};
   ProgramInfo info;
   std::unique_ptr<Manager> manager;
@@ -27,7 +28,7 @@ struct ManagerTest : testing::ResidentFixture {
       q.set_cf(true);
       return pc::Exit::Retf();
     }));
-    info = ProgramInfo{0x1000, &program, FarPtr{0x2000, 0x0800}, &heap_end, &startup};
+    info = ProgramInfo{0x1000, &program, FarPtr{0x2000, 0x0800}, &heap_top, &heap_end, &startup};
     manager = std::make_unique<Manager>(m, info, registry);
   }
 };
@@ -117,7 +118,7 @@ TEST_F(ManagerTest, GoResidentChecksTheSizeAndReportsADosRefusal) {
   EXPECT_FALSE(manager->GoResident(0x0801, 0));
   EXPECT_FALSE(manager->GoResident(0x1800, 0));
   EXPECT_FALSE(manager->IsResident);
-  EXPECT_EQ(heap_end, (FarPtr{0x1800, 0}));
+  EXPECT_EQ(heap_end, (FarPtr{0x2800, 0}));
 }
 
 TEST_F(ManagerTest, UnloadRefusesWhenAnotherProgramTookOverAVectorExceptPrintScreen) {

@@ -1,0 +1,84 @@
+// A small resident program built on the manager's units, started in the
+// order the macro processor starts them, for testing the manager the way
+// programs use it: installed from the DOS prompt, popped up by hot keys,
+// found and called by a second start, unloaded.
+//
+//   TESTTSR        install; Alt+T pops up a DOS-using pop-up, Alt+Y one that does not
+//   TESTTSR -Q     ask the resident copy (service 1) how often it popped up
+//   TESTTSR -U     ask the resident copy to unload (service 7)
+//   HOOKER nn      a plain resident program that takes over vector nn (hex)
+//   DISKBUSY       one disk call (INT 13h), which the test PC keeps busy
+//   DOSBUSY        holds the InDOS byte at 1 for 600 ms, then runs 600 ms more
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/dos/program.h"
+#include "pc/dos/program_catalog.h"
+#include "resident/critical_error.h"
+#include "resident/hook_registry.h"
+#include "resident/manager.h"
+#include "resident/remap.h"
+#include "resident/runtime.h"
+
+namespace resident::testing {
+
+inline constexpr uint8_t kScanT = 0x14, kScanY = 0x15;
+inline constexpr uint8_t kAltBit = 0x08;
+
+class TestTsr : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override;
+
+  // What the tests look at besides the screen and the files.
+  int dos_popups = 0;
+  int plain_popups = 0;
+  uint16_t last_io_result = 0;
+  uint32_t last_popup_tick = 0;
+  Manager* manager() { return manager_.get(); }
+  Remapper* remap() { return remap_.get(); }
+  HookRegistry* registry() { return registry_.get(); }
+
+ private:
+  void Print(const std::string& text);
+  void StartUnits();
+  [[noreturn]] void Install();
+  int CallResident(uint8_t request);
+  void DosPopup(Regs& p);
+  void PlainPopup(Regs& p);
+  pc::Exit Service(Regs& r);
+
+  pc::dos::ProgramContext* ctx_ = nullptr;
+  std::unique_ptr<pc::RoutineArena> arena_;
+  std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<Remapper> remap_;
+  std::unique_ptr<CriticalErrorUnit> crit_;
+  std::unique_ptr<HookRegistry> registry_;
+  std::unique_ptr<Manager> manager_;
+  FarPtr name_{};
+  FarPtr data_{};  // strings and buffers for DOS calls
+};
+
+class Hooker : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override;
+};
+
+class DiskBusy : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override;
+};
+
+class DosBusy : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override;
+  uint32_t released_at_tick = 0;
+};
+
+// Adds TESTTSR and HOOKER; `last` is set to every TESTTSR instance started.
+void AddTestPrograms(pc::dos::ProgramCatalog& catalog, std::shared_ptr<TestTsr>* last_tsr = nullptr,
+                     std::shared_ptr<DosBusy>* last_busy = nullptr);
+
+}  // namespace resident::testing

@@ -1,0 +1,204 @@
+// The resident manager as programs use it: a resident test program started
+// from the DOS prompt of the PC model, driven by keys.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pc/bios/bda.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/exe_image.h"
+#include "pc/harness/harness.h"
+#include "resident/tests/test_tsr.h"
+#include "shell/program.h"
+
+namespace resident::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("tsr_test_" + std::to_string(::getpid()) + "_" +
+                                        std::to_string(reinterpret_cast<uintptr_t>(this)));
+    fs::create_directories(path / "c");
+    fs::create_directories(path / "a");
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+struct TsrPc {
+  TempDir dir;
+  std::shared_ptr<TestTsr> tsr;
+  std::shared_ptr<DosBusy> busy;
+  std::unique_ptr<pc::Harness> h;
+
+  explicit TsrPc(pc::DosVersion version = {}, double disk_ms = 0) {
+    pc::PcConfig cfg;
+    cfg.dos = version;
+    cfg.disk_call_ms = disk_ms;
+    cfg.drives['C'] = pc::DriveConfig{dir.path / "c"};
+    cfg.drives['A'] = pc::DriveConfig{dir.path / "a", /*not_ready=*/true};
+    shell::AddToCatalog(cfg.programs);
+    AddTestPrograms(cfg.programs, &tsr, &busy);
+    for (const char* name : {"COMMAND.COM", "TESTTSR.EXE", "HOOKER.EXE", "DISKBUSY.EXE", "DOSBUSY.EXE"}) {
+      std::string program(name);
+      program.resize(program.find('.'));
+      pc::dos::ExeSpec spec;
+      spec.program = program;
+      EXPECT_TRUE(pc::dos::WriteExecutable(dir.path / "c" / name, spec));
+    }
+    h = std::make_unique<pc::Harness>(cfg);
+    h->Boot();
+  }
+  bool Type(std::string_view keys) {
+    const bool ok = h->Type(keys);
+    EXPECT_EQ(h->state(), pc::GuestState::Idle) << h->fault();
+    return ok;
+  }
+  std::string File(const char* name) {
+    std::ifstream f(dir.path / "c" / name);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST(TsrHarnessTest, UnitsChainInTheMacroProcessorsOrder) {
+  TsrPc run;
+  pc::Machine& m = run.h->machine();
+  const FarPtr bios09 = m.Vector(0x09), bios16 = m.Vector(0x16);
+  ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+  EXPECT_NE(run.h->Text().find("TESTTSR installed"), std::string::npos) << run.h->Text();
+  ASSERT_TRUE(run.tsr);
+  HookRegistry& reg = *run.tsr->registry();
+  Manager& mgr = *run.tsr->manager();
+  Remapper& remap = *run.tsr->remap();
+  // INT 16h: engine-slot hook, manager, remapping, BIOS.
+  EXPECT_EQ(m.Vector(0x16), reg.Entry(12).OwnHandler);
+  EXPECT_EQ(reg.Entry(12).PreviousHandler, reg.Entry(7).OwnHandler);
+  EXPECT_EQ(mgr.dos.Previous[0x16], reg.Entry(7).PreviousHandler);
+  EXPECT_EQ(remap.PreviousKeyServiceHandler, bios16);
+  EXPECT_NE(reg.Entry(7).PreviousHandler, bios16);
+  // INT 09h: manager, remapping, BIOS.
+  EXPECT_EQ(m.Vector(0x09), reg.Entry(3).OwnHandler);
+  EXPECT_EQ(remap.PreviousKeyboardHandler, bios09);
+  EXPECT_NE(reg.Entry(3).PreviousHandler, bios09);
+}
+
+TEST(TsrHarnessTest, HotKeyAtThePromptRunsTheDosPopupThroughTheIdleHook) {
+  TsrPc run;
+  ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+  // The foreground's own critical-error handler must never see the pop-up's error.
+  int foreground_crit = 0;
+  pc::Machine& m = run.h->machine();
+  pc::RoutineHandle counter = m.Register(FarPtr{0x9F00, 0}, "test", "foreground INT 24h", [&](Regs& r) {
+    ++foreground_crit;
+    r.set_al(3);
+    return pc::Exit::Iret();
+  });
+  m.SetVector(0x24, FarPtr{0x9F00, 0});
+  ASSERT_TRUE(run.Type("<Alt+T>"));
+  EXPECT_EQ(run.tsr->dos_popups, 1);
+  EXPECT_EQ(run.h->Row(0).substr(0, 11), "DOS POPUP 1");
+  // Not ready (02h) fails the open with 83 under DOS 6.22.
+  EXPECT_EQ(run.tsr->last_io_result, 0x0253);
+  EXPECT_EQ(run.File("POPUP.TXT"), "1 0253");
+  EXPECT_EQ(foreground_crit, 0);
+  m.SetVector(0x24, FarPtr{});
+}
+
+TEST(TsrHarnessTest, RequestLapsesWhileTheDiskStaysBusy) {
+  TsrPc run({}, /*disk_ms=*/2200);  // 40 ticks
+  ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+  ASSERT_TRUE(run.Type("DISKBUSY<Enter><wait 100><Alt+Y><wait 3000>"));
+  EXPECT_EQ(run.tsr->plain_popups, 0);
+  ASSERT_TRUE(run.Type("<Alt+Y><wait 200>"));  // no disk call: it runs
+  EXPECT_EQ(run.tsr->plain_popups, 1);
+}
+
+TEST(TsrHarnessTest, DosPopupWaitsUntilATickFindsDosFree) {
+  TsrPc run;
+  ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+  ASSERT_TRUE(run.Type("DOSBUSY<Enter><wait 100><Alt+T><Alt+Y><wait 1500>"));
+  ASSERT_TRUE(run.busy);
+  EXPECT_EQ(run.tsr->dos_popups, 1);
+  EXPECT_EQ(run.tsr->plain_popups, 0);  // a second hot key while one is pending has no effect
+  EXPECT_GE(run.tsr->last_popup_tick, run.busy->released_at_tick);
+  EXPECT_LE(run.tsr->last_popup_tick, run.busy->released_at_tick + 1);
+}
+
+TEST(TsrHarnessTest, SecondStartCallsTheResidentCopy) {
+  TsrPc run;
+  ASSERT_TRUE(run.Type("TESTTSR<Enter><Alt+Y><wait 200>"));
+  ASSERT_TRUE(run.Type("TESTTSR -Q<Enter>"));
+  EXPECT_NE(run.h->Text().find("count 1"), std::string::npos) << run.h->Text();
+  ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+  EXPECT_NE(run.h->Text().find("TESTTSR is already resident"), std::string::npos);
+}
+
+TEST(TsrHarnessTest, UnloadRefusesWhenATimerHookSitsOnTop) {
+  TsrPc run;
+  ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+  std::shared_ptr<TestTsr> resident = run.tsr;
+  ASSERT_TRUE(run.Type("HOOKER 08<Enter>"));
+  ASSERT_TRUE(run.Type("TESTTSR -U<Enter>"));
+  EXPECT_NE(run.h->Text().find("Unable to unload TESTTSR"), std::string::npos) << run.h->Text();
+  // Still resident and working.
+  ASSERT_TRUE(run.Type("<Alt+Y><wait 200>"));
+  EXPECT_EQ(resident->plain_popups, 1);
+}
+
+TEST(TsrHarnessTest, UnloadGivesEverythingBack) {
+  TsrPc run;
+  ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+  std::shared_ptr<TestTsr> resident = run.tsr;
+  pc::dos::Dos* dos = run.h->pc().Find<pc::dos::Dos>();
+  ASSERT_NE(dos, nullptr);
+  uint16_t tsr_psp = 0;
+  for (const auto& b : dos->MemReport().blocks)
+    if (b.name == "TESTTSR" && b.owner == b.segment) tsr_psp = b.segment;
+  ASSERT_NE(tsr_psp, 0);
+
+  ASSERT_TRUE(run.Type("HOOKER 05<Enter>"));
+  ASSERT_TRUE(run.Type("TESTTSR -U<Enter>"));
+  EXPECT_NE(run.h->Text().find("TESTTSR unloaded"), std::string::npos) << run.h->Text();
+  for (const auto& b : dos->MemReport().blocks) EXPECT_NE(b.owner, tsr_psp) << b.name;
+  const uint32_t first = uint32_t(tsr_psp) << 4;
+  const uint32_t last = first + (uint32_t(0x1000) << 4);
+  pc::Machine& m = run.h->machine();
+  for (int v = 0; v < 256; ++v) {
+    if (v == 0x05) continue;  // HOOKER's, which passes on to what was there before
+    const uint32_t at = m.Vector(uint8_t(v)).Linear();
+    EXPECT_FALSE(at >= first && at < last) << "vector " << v;
+  }
+  ASSERT_TRUE(run.Type("<Alt+T><Alt+Y><wait 300>"));
+  EXPECT_EQ(resident->dos_popups + resident->plain_popups, 0);
+  ASSERT_TRUE(run.Type("TESTTSR<Enter>"));  // a new copy installs
+  EXPECT_NE(run.h->Text().find("TESTTSR installed"), std::string::npos);
+}
+
+TEST(TsrHarnessTest, DosVersionsGiveTheirAnswers) {
+  struct Case {
+    pc::DosVersion version;
+    bool late_hooks;  // 10h, 14h, 17h hooked
+  };
+  const Case cases[] = {
+      {{2, 11, true}, false}, {{3, 0, true}, false}, {{3, 0, false}, false}, {{3, 30, true}, false},
+      {{5, 0, true}, false},  {{6, 22, true}, false}, {{10, 0, true}, true}, {{20, 0, true}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version.major) + "." + std::to_string(c.version.minor) +
+                 (c.version.indos_at_019c ? "" : " (other layout)"));
+    TsrPc run(c.version);
+    ASSERT_TRUE(run.Type("TESTTSR<Enter><Alt+T>"));
+    EXPECT_EQ(run.tsr->dos_popups, 1);
+    EXPECT_EQ(run.tsr->registry()->Entry(4).InUse != 0, c.late_hooks);
+    EXPECT_EQ(run.tsr->registry()->Entry(8).InUse != 0, c.late_hooks);
+    const CritErrLocation loc = LocateCritErr({c.version.major, c.version.minor},
+                                              run.tsr->manager()->dos.InDosAddress);
+    EXPECT_EQ(run.tsr->manager()->dos.CritErrAddress, loc.address);
+  }
+}
+
+}  // namespace
+}  // namespace resident::testing
