@@ -64,6 +64,21 @@ TEST(PitTest, ReprogrammedChannel0ChangesTheTickRate) {
   EXPECT_NEAR(double(at_back - at_fast), 18.2, 1.0);
 }
 
+TEST(PitTest, NewCountWithoutControlWordTakesEffectAtTheNextPeriod) {
+  Pc pc;
+  uint32_t after_first = 0, after_five = 0;
+  RunGuest(pc, [&](Machine& m) {
+    m.Out(0x40, 0x00);
+    m.Out(0x40, 0x40);  // 16384, while the boot period of 65536 runs
+    m.Sleep(kTickCycles - m.Now() + 100);
+    after_first = Ticks(pc);
+    m.Sleep(4 * 16384);
+    after_five = Ticks(pc);
+  });
+  EXPECT_EQ(after_first, 1u);
+  EXPECT_EQ(after_five, 5u);
+}
+
 TEST(PitTest, LatchedCounterReadsLowThenHighAndCountsDown) {
   Pc pc;
   uint16_t first = 0, second = 0;
