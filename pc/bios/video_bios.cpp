@@ -1,5 +1,8 @@
 #include "pc/bios/video_bios.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "pc/bios/bda.h"
 #include "pc/bios/rom_map.h"
 #include "pc/devices/system_control.h"
