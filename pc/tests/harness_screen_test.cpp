@@ -92,6 +92,43 @@ INSTANTIATE_TEST_SUITE_P(
                     GeometryCase{Adapter::Mda, 7, 80, 49, 0xB000, 25},  // no row byte on an MDA
                     GeometryCase{Adapter::Cga, 1, 40, 0, 0xB800, 25}));
 
+// The harness and the video BIOS agree on where the screen is.
+struct BiosScreenCase {
+  Adapter adapter;
+  int rows_config;
+  int rows;
+};
+
+class HarnessOnTheVideoBios : public testing::TestWithParam<BiosScreenCase> {};
+
+TEST_P(HarnessOnTheVideoBios, ReadsWhatTeletypeOutputWrote) {
+  PcConfig cfg = WithAdapter(GetParam().adapter);
+  cfg.rows = GetParam().rows_config;
+  Harness h(cfg);
+  h.Boot([](Machine& m) {
+    Regs r = GuestRegs();
+    Machine::Context c(m, r);
+    for (char ch : std::string("Hi\r\nthere")) {
+      Regs q = r;
+      q.ax = uint16_t(0x0E00 | uint8_t(ch));
+      m.Int(0x10, q);
+    }
+    for (;;) m.WaitForEvent();
+  });
+  EXPECT_EQ(h.Rows(), GetParam().rows);
+  EXPECT_EQ(h.Text().substr(0, 9), "Hi\nthere\n");
+  EXPECT_EQ(h.Attribute(1, 0), 0x07);
+  const CursorState cur = h.Cursor();
+  EXPECT_EQ(cur.row, 1);
+  EXPECT_EQ(cur.column, 5);
+  EXPECT_TRUE(cur.visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, HarnessOnTheVideoBios,
+                         testing::Values(BiosScreenCase{Adapter::Vga, 50, 50},
+                                         BiosScreenCase{Adapter::Mda, 25, 25},
+                                         BiosScreenCase{Adapter::Cga, 25, 25}));
+
 TEST(HarnessTest, UnknownKeyNameTypesNothing) {
   Harness h;
   h.Boot(IdleGuest());
