@@ -8,3 +8,9 @@ dospc_test(windows_test
   ${CMAKE_CURRENT_LIST_DIR}/windemo_test.cpp
 )
 target_link_libraries(windows_test PRIVATE windows)
+
+# WINDEMO from the DOS prompt, through the harness.
+if(TARGET windemo_program AND TARGET shell)
+  dospc_test(windemo_dos_test ${CMAKE_CURRENT_LIST_DIR}/windemo_dos_test.cpp)
+  target_link_libraries(windemo_dos_test PRIVATE windemo_program shell)
+endif()
