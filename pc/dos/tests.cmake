@@ -1,9 +1,19 @@
-# Tests of DOS, its images and stand-ins.
+# Tests of DOS, its images, the INT 21h file API and the stand-ins.
 dospc_test(pc_dos_test
   tests/dos_console_test.cpp
+  tests/dos_file_api_test.cpp
   tests/dos_file_test.cpp
   tests/dos_kernel_test.cpp
   tests/dos_memory_test.cpp
   tests/dos_process_test.cpp
 )
-target_link_libraries(pc_dos_test PRIVATE pc)
+target_link_libraries(pc_dos_test PRIVATE pc pc_dosapi_dos)
+
+# The build's drive gets a test program's image; a real DOS (DOSBox) runs its stub.
+add_library(pc_dos_test_image_data STATIC dos/test_image_data.cpp)
+dospc_drive_exe(DOSTEST.EXE PROGRAM DOSTEST DATA_LIB pc_dos_test_image_data
+                DATA_HEADER pc/dos/test_image_data.h DATA_FUNC pc::dos::TestImageData)
+dospc_test(pc_dos_image_test tests/dos_image_test.cpp)
+target_link_libraries(pc_dos_image_test PRIVATE pc_exe_image pc_dos_test_image_data)
+target_compile_definitions(pc_dos_image_test PRIVATE DOSPC_DRIVE_DIR="${DOSPC_DRIVE_DIR}")
+add_dependencies(pc_dos_image_test drive_DOSTEST_EXE)

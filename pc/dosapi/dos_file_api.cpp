@@ -1,0 +1,187 @@
+#include "pc/dosapi/dos_file_api.h"
+
+#include <algorithm>
+
+namespace pc::dosapi {
+
+namespace {
+constexpr uint16_t kNameBytes = 128;  // a DOS path and its terminating zero
+}
+
+DosFileApi::DosFileApi(dos::ProgramContext& ctx, uint16_t buffer_bytes) : ctx_(ctx), bytes_(0) {
+  const uint16_t want = std::max<uint16_t>(buffer_bytes, 2 * kNameBytes);
+  if (const std::optional<FarPtr> p = ctx.HeapAlloc(want)) {
+    buffer_ = *p;
+    bytes_ = want;
+  } else {
+    ctx.machine.Fault("machine fault: no heap left for the file transfer buffer of " + ctx.program_path);
+  }
+}
+
+DosFileApi::DosFileApi(dos::ProgramContext& ctx, FarPtr buffer, uint16_t buffer_bytes)
+    : ctx_(ctx), buffer_(buffer), bytes_(buffer_bytes) {}
+
+Regs DosFileApi::Call(Regs q) {
+  const Regs* now = ctx_.machine.current_regs();
+  const Regs& base = now ? *now : ctx_.regs;
+  q.ss = base.ss;
+  q.sp = base.sp;
+  q.cs = base.cs;
+  q.ip = base.ip;
+  q.flags = base.flags;
+  ctx_.machine.Int(0x21, q);
+  return q;
+}
+
+FarPtr DosFileApi::PutName(std::string_view name, uint16_t at) {
+  const FarPtr p = buffer_.Plus(at);
+  ctx_.machine.mem().WriteAsciiz(p, name.substr(0, kNameBytes - 1));
+  return p;
+}
+
+DosError DosFileApi::Create(std::string_view name, Handle& h) {
+  const FarPtr p = PutName(name);
+  Regs q;
+  q.ax = 0x3C00;
+  q.cx = 0;
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q = Call(q);
+  if (!q.cf()) h = q.ax;
+  return Result(q);
+}
+
+DosError DosFileApi::Open(std::string_view name, OpenMode mode, Handle& h) {
+  const FarPtr p = PutName(name);
+  Regs q;
+  q.ax = uint16_t(0x3D00 | uint8_t(mode));
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q = Call(q);
+  if (!q.cf()) h = q.ax;
+  return Result(q);
+}
+
+DosError DosFileApi::Close(Handle h) {
+  Regs q;
+  q.ax = 0x3E00;
+  q.bx = h;
+  return Result(Call(q));
+}
+
+DosError DosFileApi::Read(Handle h, std::span<uint8_t> buf, uint16_t& got) {
+  got = 0;
+  const size_t total = std::min<size_t>(buf.size(), 0xFFFF);
+  while (got < total) {
+    const uint16_t n = uint16_t(std::min<size_t>(total - got, bytes_));
+    Regs q;
+    q.ax = 0x3F00;
+    q.bx = h;
+    q.cx = n;
+    q.ds = buffer_.segment;
+    q.dx = buffer_.offset;
+    q = Call(q);
+    if (q.cf()) return DosError(q.ax);
+    ctx_.machine.mem().ReadBytes(buffer_, buf.subspan(got, q.ax));
+    got = uint16_t(got + q.ax);
+    if (q.ax < n) break;  // end of file, or one line from the console
+  }
+  return DosError::None;
+}
+
+DosError DosFileApi::Write(Handle h, std::span<const uint8_t> buf, uint16_t& put) {
+  put = 0;
+  const size_t total = std::min<size_t>(buf.size(), 0xFFFF);
+  do {
+    const uint16_t n = uint16_t(std::min<size_t>(total - put, bytes_));
+    ctx_.machine.mem().WriteBytes(buffer_, buf.subspan(put, n));
+    Regs q;
+    q.ax = 0x4000;
+    q.bx = h;
+    q.cx = n;
+    q.ds = buffer_.segment;
+    q.dx = buffer_.offset;
+    q = Call(q);
+    if (q.cf()) return DosError(q.ax);
+    put = uint16_t(put + q.ax);
+    if (q.ax < n) break;  // the disk is full
+  } while (put < total);
+  return DosError::None;
+}
+
+DosError DosFileApi::Delete(std::string_view name) {
+  const FarPtr p = PutName(name);
+  Regs q;
+  q.ax = 0x4100;
+  q.ds = p.segment;
+  q.dx = p.offset;
+  return Result(Call(q));
+}
+
+DosError DosFileApi::Seek(Handle h, int32_t offset, SeekFrom from, uint32_t& pos) {
+  Regs q;
+  q.ax = uint16_t(0x4200 | uint8_t(from));
+  q.bx = h;
+  q.cx = uint16_t(uint32_t(offset) >> 16);
+  q.dx = uint16_t(offset);
+  q = Call(q);
+  if (!q.cf()) pos = (uint32_t(q.dx) << 16) | q.ax;
+  return Result(q);
+}
+
+DosError DosFileApi::GetAttributes(std::string_view name, uint16_t& attr) {
+  const FarPtr p = PutName(name);
+  Regs q;
+  q.ax = 0x4300;
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q = Call(q);
+  if (!q.cf()) attr = q.cx;
+  return Result(q);
+}
+
+DosError DosFileApi::Rename(std::string_view from, std::string_view to) {
+  const FarPtr a = PutName(from, 0), b = PutName(to, kNameBytes);
+  Regs q;
+  q.ax = 0x5600;
+  q.ds = a.segment;
+  q.dx = a.offset;
+  q.es = b.segment;
+  q.di = b.offset;
+  return Result(Call(q));
+}
+
+DosError DosFileApi::CurrentDirectory(uint8_t drive, std::string& dir) {
+  Regs q;
+  q.ax = 0x4700;
+  q.set_dl(drive);
+  q.ds = buffer_.segment;
+  q.si = buffer_.offset;
+  q = Call(q);
+  if (!q.cf()) dir = ctx_.machine.mem().ReadAsciiz(buffer_, 64);
+  return Result(q);
+}
+
+uint8_t DosFileApi::CurrentDrive() {
+  Regs q;
+  q.ax = 0x1900;
+  return Call(q).al();
+}
+
+void DosFileApi::WriteStdout(std::string_view text) {
+  uint16_t put = 0;
+  while (!text.empty()) {
+    const size_t n = std::min<size_t>(text.size(), 0xFFFF);
+    Write(kStdout, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), n), put);
+    text.remove_prefix(n);
+  }
+}
+
+std::optional<uint8_t> DosFileApi::ReadKey() {
+  uint8_t c = 0;
+  uint16_t got = 0;
+  if (Read(kStdin, std::span<uint8_t>(&c, 1), got) != DosError::None || got == 0) return std::nullopt;
+  return c;
+}
+
+}  // namespace pc::dosapi
