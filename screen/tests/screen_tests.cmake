@@ -13,3 +13,7 @@ dospc_test(screen_test
   tests/window_test.cpp
 )
 target_link_libraries(screen_test PRIVATE screen_test_bios)
+
+# The line editor in a program on a booted PC, typed through the harness.
+dospc_test(screen_program_test tests/program_editor_test.cpp)
+target_link_libraries(screen_program_test PRIVATE screen pc)
