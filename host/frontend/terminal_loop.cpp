@@ -34,7 +34,7 @@ constexpr Ms kQuietAfter{2000};
 constexpr Ms kEscTimeout{30};           // a lone ESC after this pause is the Esc key
 constexpr Ms kKeyFeed{2};               // pace of typed keys while some wait
 constexpr Ms kProtocolAnswer{1000};     // how long the terminal may take to answer
-constexpr double kFastFactor = 10;      // manual clock: "fast" runs time this much quicker
+constexpr double kFastFactor = 10;      // "fast" runs virtual time this much quicker
 
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
@@ -90,6 +90,7 @@ class Session {
 void Session::Boot() {
   pc_ = std::make_unique<pc::Pc>(o_.pc);
   pc_->Boot(guest_ ? guest_(*pc_) : GuestMain(*pc_, o_.run));
+  if (fast_ && !manual()) pc_->machine().WithBaton([&] { pc_->machine().SetSpeed(kFastFactor); });
   if (manual()) pc_->machine().RunUntilIdle();
   keys_ = KeySequencer{};
   pending_.clear();
@@ -120,12 +121,9 @@ void Session::Act(MenuAction a) {
       Boot();
       break;
     case MenuAction::ToggleSpeed:
-      if (manual()) {
-        fast_ = !fast_;
-        menu_.SetSpeedLabel(fast_ ? "fast (x10)" : "normal");
-      } else {
-        menu_.SetStatus("the real clock keeps time (--clock manual)");
-      }
+      fast_ = !fast_;
+      menu_.SetSpeedLabel(fast_ ? "fast (x10)" : "normal");
+      if (!manual()) pc_->machine().WithBaton([&] { pc_->machine().SetSpeed(fast_ ? kFastFactor : 1); });
       break;
     case MenuAction::Screenshot: {
       Frame f;

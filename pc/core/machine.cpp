@@ -1,5 +1,6 @@
 #include "pc/core/machine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -177,8 +178,7 @@ void Machine::Sleep(Cycles cycles) {
   if (clock_mode_ == ClockMode::RealTime) {
     while (now_ < target) {
       const Cycles next = std::min(scheduler_.NextTime(), target);
-      auto deadline = epoch_ + std::chrono::nanoseconds(
-                                   uint64_t(double(next) * 1e9 / double(kTimerHz)));
+      const auto deadline = HostDeadline(next);
       cv_.wait_until(*guest_lock_, deadline, [&] {
         return power_off_.load() || host_waiting_.load() || host_poked_;
       });
@@ -199,10 +199,8 @@ void Machine::WaitForEvent() {
   InterruptPoint();
   if (clock_mode_ == ClockMode::RealTime) {
     const Cycles next = scheduler_.NextTime();
-    auto deadline = next == kNever
-                        ? std::chrono::steady_clock::now() + std::chrono::hours(24)
-                        : epoch_ + std::chrono::nanoseconds(
-                                       uint64_t(double(next) * 1e9 / double(kTimerHz)));
+    auto deadline = next == kNever ? std::chrono::steady_clock::now() + std::chrono::hours(24)
+                                   : HostDeadline(next);
     host_poked_ = false;
     cv_.wait_until(*guest_lock_, deadline, [&] {
       return power_off_.load() || host_poked_ || host_waiting_.load();
@@ -228,12 +226,31 @@ void Machine::WaitForEvent() {
   }
 }
 
-void Machine::RealTimeCatchUp() {
+Cycles Machine::HostCycles() const {
   const auto elapsed = std::chrono::steady_clock::now() - epoch_;
-  const Cycles host = Cycles(
-      double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) *
-      double(kTimerHz) / 1e9);
+  return epoch_cycles_ +
+         Cycles(double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) *
+                double(kTimerHz) * speed_ / 1e9);
+}
+
+std::chrono::steady_clock::time_point Machine::HostDeadline(Cycles at) const {
+  if (at <= epoch_cycles_) return epoch_;
+  return epoch_ + std::chrono::nanoseconds(
+                      uint64_t(double(at - epoch_cycles_) * 1e9 / (double(kTimerHz) * speed_)));
+}
+
+void Machine::RealTimeCatchUp() {
+  const Cycles host = HostCycles();
   if (host > now_) now_ = host;
+}
+
+void Machine::SetSpeed(double factor) {
+  if (!(factor > 0)) return;
+  if (clock_mode_ == ClockMode::RealTime && guest_.joinable()) {
+    epoch_cycles_ = std::max(now_, HostCycles());
+    epoch_ = std::chrono::steady_clock::now();
+  }
+  speed_ = factor;
 }
 
 // ---- Resume points and faults ----------------------------------------------

@@ -144,6 +144,10 @@ class Machine {
   // Real-time mode: runs fn on the host thread while the guest is held at an
   // interrupt point or asleep, then wakes the guest (new input may be waiting).
   void WithBaton(const std::function<void()>& fn);
+  // Real-time mode: virtual time runs `factor` times as fast as the host
+  // clock from now on (call inside WithBaton once the guest runs).
+  void SetSpeed(double factor);
+  double speed() const { return speed_; }
 
  private:
   void Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int);
@@ -152,6 +156,8 @@ class Machine {
   void GuestYield();             // at interrupt points: honour power-off, host requests, budget
   void BecomeIdle(GuestState why);  // manual mode: give the baton to the host
   void RealTimeCatchUp();
+  Cycles HostCycles() const;  // real-time mode: virtual time the host clock stands for
+  std::chrono::steady_clock::time_point HostDeadline(Cycles at) const;
   void GuestMain(std::function<void(Machine&)> main);
 
   Memory mem_;
@@ -181,6 +187,8 @@ class Machine {
   std::thread guest_;
   // Real-time mode: host time that corresponds to virtual time 0.
   std::chrono::steady_clock::time_point epoch_;
+  Cycles epoch_cycles_ = 0;  // virtual time at epoch_
+  double speed_ = 1.0;
 };
 
 }  // namespace pc
