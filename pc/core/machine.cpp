@@ -304,7 +304,9 @@ void Machine::GuestMain(std::function<void(Machine&)> main) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (clock_mode_ == ClockMode::Manual) cv_.wait(lock, [&] { return guest_turn_; });
   guest_lock_ = &lock;
-  epoch_ = std::chrono::steady_clock::now();
+  // Virtual time so far (set-up before the start) maps to this host moment.
+  epoch_ = std::chrono::steady_clock::now() -
+           std::chrono::nanoseconds(uint64_t(double(now_) * 1e9 / double(kTimerHz)));
   state_ = GuestState::Running;
   GuestState end = GuestState::Off;
   try {

@@ -156,5 +156,14 @@ TEST(InterruptsTest, RealTimeGuestWakesFromSleepAndPowersOff) {
   EXPECT_EQ(m.state(), GuestState::Off);
 }
 
+TEST(InterruptsTest, RealTimeClockStandsStillUntilTheGuestStarts) {
+  Machine m(ClockMode::RealTime);
+  Regs r = StackRegs();
+  Machine::Context ctx(m, r);
+  m.Out(0x80, 0);  // port access during set-up, on the host thread
+  m.In(0x80);
+  EXPECT_LT(m.Now(), 10u);  // one cycle each, no jump to the host's uptime
+}
+
 }  // namespace
 }  // namespace pc
