@@ -240,6 +240,7 @@ std::chrono::steady_clock::time_point Machine::HostDeadline(Cycles at) const {
 }
 
 void Machine::RealTimeCatchUp() {
+  if (!guest_lock_) return;  // before the guest runs, virtual time stands still
   const Cycles host = HostCycles();
   if (host > now_) now_ = host;
 }
@@ -305,8 +306,8 @@ void Machine::GuestMain(std::function<void(Machine&)> main) {
   if (clock_mode_ == ClockMode::Manual) cv_.wait(lock, [&] { return guest_turn_; });
   guest_lock_ = &lock;
   // Virtual time so far (set-up before the start) maps to this host moment.
-  epoch_ = std::chrono::steady_clock::now() -
-           std::chrono::nanoseconds(uint64_t(double(now_) * 1e9 / double(kTimerHz)));
+  epoch_ = std::chrono::steady_clock::now();
+  epoch_cycles_ = now_;
   state_ = GuestState::Running;
   GuestState end = GuestState::Off;
   try {
