@@ -130,7 +130,10 @@ bool KeyboardBios::HandleLock(uint8_t make, bool release, Call& c) {
   }
   if (Get(bda::kShiftFlags2) & down) return true;  // held: the repeat does not toggle again
   SetBits(bda::kShiftFlags2, down, true);
-  Set(bda::kShiftFlags, uint8_t(Get(bda::kShiftFlags) ^ lock));
+  const uint8_t flags = uint8_t(Get(bda::kShiftFlags) ^ lock);
+  Set(bda::kShiftFlags, flags);
+  // The keyboard's lights: bit 0 Scroll Lock, 1 Num Lock, 2 Caps Lock.
+  Set(bda::kKbdLeds, uint8_t((Get(bda::kKbdLeds) & ~0x07) | ((flags >> 4) & 0x07)));
   return true;
 }
 

@@ -106,6 +106,7 @@ TEST(KeyboardBiosTest, ShiftFlagsFollowTheKeysHeldAndLocksToggled) {
   EXPECT_EQ(Bda(h, bda::kShiftFlags),
             KeyboardBios::kScrollLock | KeyboardBios::kNumLock | KeyboardBios::kCapsLock);
   EXPECT_EQ(Bda(h, bda::kShiftFlags2), 0);
+  EXPECT_EQ(Bda(h, bda::kKbdLeds) & 0x07, 0x07);
   // A held lock key repeats its make code; it toggles only once.
   ASSERT_TRUE(h.Type("<press CapsLock><press CapsLock>"));
   EXPECT_EQ(Bda(h, bda::kShiftFlags2), KeyboardBios::kCapsLockDown);
