@@ -99,24 +99,40 @@ TEST_F(WindowTest, SetWindowRefusesImpossibleRectangles) {
   EXPECT_EQ(s.CursorPosAbs(), 0x050A);  // cursor at the window's top-left cell
 }
 
-// The direct scrolling engine gives the same picture as the BIOS.
+// The direct scrolling engine gives the same picture as the BIOS: over part
+// of the rows and over whole rows, with and without retrace waits.
 TEST_F(WindowTest, DirectScrollingMatchesTheBiosScroll) {
+  RetraceStatus status;
+  bios.m.ports().Attach(0x3DA, 0x3DA, &status);
   struct Case {
     ScrollDirection dir;
     uint8_t lines;
   } cases[] = {{ScrollDirection::Up, 1}, {ScrollDirection::Up, 3}, {ScrollDirection::Up, 0},
                {ScrollDirection::Up, 9}, {ScrollDirection::Down, 1}, {ScrollDirection::Down, 4},
                {ScrollDirection::Down, 0}, {ScrollDirection::Down, 200}};
+  struct Region {
+    uint8_t left, right;
+  } regions[] = {{10, 30}, {0, 79}};
   const auto start = Screenful();
-  for (const Case& c : cases) {
-    mem().WriteBytes(pc::FarPtr{0xB800, 0}, start);
-    s.settings.ScrollViaBios = true;
-    s.ScrollRegion(c.dir, c.lines, 0x4E, 2, 10, 9, 30);
-    const auto via_bios = Screenful();
-    mem().WriteBytes(pc::FarPtr{0xB800, 0}, start);
-    s.settings.ScrollViaBios = false;
-    s.ScrollRegion(c.dir, c.lines, 0x4E, 2, 10, 9, 30);
-    EXPECT_EQ(Screenful(), via_bios) << (c.dir == ScrollDirection::Up ? "up " : "down ") << int(c.lines);
+  for (const Region& g : regions) {
+    for (bool snow : {false, true}) {
+      for (const Case& c : cases) {
+        mem().WriteBytes(pc::FarPtr{0xB800, 0}, start);
+        s.settings.ScrollViaBios = true;
+        s.ScrollRegion(c.dir, c.lines, 0x4E, 2, g.left, 9, g.right);
+        const auto via_bios = Screenful();
+        mem().WriteBytes(pc::FarPtr{0xB800, 0}, start);
+        s.settings.ScrollViaBios = false;
+        s.state.AvoidSnow = snow;
+        status.reads = 0;
+        s.ScrollRegion(c.dir, c.lines, 0x4E, 2, g.left, 9, g.right);
+        s.state.AvoidSnow = false;
+        EXPECT_EQ(Screenful(), via_bios) << (c.dir == ScrollDirection::Up ? "up " : "down ")
+                                         << int(c.lines) << " columns " << int(g.left) << "-"
+                                         << int(g.right) << (snow ? " snow" : "");
+        EXPECT_EQ(status.reads > 0, snow);
+      }
+    }
   }
 }
 
