@@ -7,12 +7,12 @@
 namespace reloc {
 namespace {
 
-TEST(CommandTail, WordsBetweenBlanksAndTabs) {
+TEST(QuibexCommandTail, WordsBetweenBlanksAndTabs) {
   EXPECT_EQ(CommandTailArgs(" PROG  1A2B\t3C "), (std::vector<std::string>{"PROG", "1A2B", "3C"}));
   EXPECT_TRUE(CommandTailArgs("  \t ").empty());
 }
 
-TEST(ScanHex, ReadsLikePercentX) {
+TEST(QuibexScanHex, ReadsLikePercentX) {
   struct Case {
     const char* text;
     std::optional<uint16_t> value;
@@ -26,7 +26,7 @@ TEST(ScanHex, ReadsLikePercentX) {
   for (const Case& c : cases) EXPECT_EQ(ScanHex(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST(SegmentList, FirstArgumentWithoutNumberEndsTheList) {
+TEST(QuibexSegmentList, FirstArgumentWithoutNumberEndsTheList) {
   SegmentList list;
   ASSERT_EQ(ParseSegmentList({"PROG", "1A2B", "xyz", "3C"}, list), Msg::None);
   ASSERT_EQ(list.count, 1);
@@ -35,7 +35,7 @@ TEST(SegmentList, FirstArgumentWithoutNumberEndsTheList) {
   EXPECT_FALSE(list.Contains(0x3C));
 }
 
-TEST(SegmentList, SixteenValuesFitAndASeventeenthIsRefused) {
+TEST(QuibexSegmentList, SixteenValuesFitAndASeventeenthIsRefused) {
   std::vector<std::string> args = {"PROG"};
   for (int i = 0; i < 16; ++i) args.push_back(std::to_string(i));
   SegmentList list;
@@ -49,7 +49,7 @@ TEST(SegmentList, SixteenValuesFitAndASeventeenthIsRefused) {
   EXPECT_EQ(ParseSegmentList(args, list), Msg::None);
 }
 
-TEST(FileNames, ExtensionRules) {
+TEST(QuibexFileNames, ExtensionRules) {
   struct Case {
     const char* name;
     const char* input;
@@ -72,7 +72,7 @@ TEST(FileNames, ExtensionRules) {
   }
 }
 
-TEST(FileNames, NamesMustFitTheirBuffers) {
+TEST(QuibexFileNames, NamesMustFitTheirBuffers) {
   EXPECT_TRUE(FormNames(std::string(75, 'A')));   // 79 with ".EXE"
   EXPECT_FALSE(FormNames(std::string(76, 'A')));  // 80 with ".EXE"
   EXPECT_TRUE(FormNames(std::string(75, 'A') + ".X"));
@@ -81,7 +81,7 @@ TEST(FileNames, NamesMustFitTheirBuffers) {
   EXPECT_FALSE(FormNames(""));
 }
 
-TEST(NamePrompt, ReadsOneWord) {
+TEST(QuibexNamePrompt, ReadsOneWord) {
   testing::MemFileApi io;
   io.stdin_text = " \r\n  prog.com other\n";
   EXPECT_EQ(PromptForName(io), "prog.com");

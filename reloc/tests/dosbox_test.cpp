@@ -35,7 +35,7 @@ std::string RunUnderDosbox(const fs::path& dir, const Bytes& probe) {
   return text;
 }
 
-TEST(Dosbox, RewrittenProbeFindsAndAppliesItsBlock) {
+TEST(QuibexDosbox, RewrittenProbeFindsAndAppliesItsBlock) {
   RELOC_REQUIRE_FASM();
   if (!fs::exists(RELOC_DOSBOX)) GTEST_SKIP() << "dosbox is not installed";
   const Bytes probe = Assemble("probe.asm");

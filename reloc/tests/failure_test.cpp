@@ -13,7 +13,7 @@ namespace {
 using pc::dosapi::DosError;
 using Op = MemFileApi::Op;
 
-class FailureTest : public ::testing::Test {
+class QuibexFailure : public ::testing::Test {
  protected:
   void SetUp() override {
     RELOC_REQUIRE_FASM();
@@ -24,7 +24,7 @@ class FailureTest : public ::testing::Test {
   Bytes exe;
 };
 
-TEST_F(FailureTest, BadInputIsRefusedInBothBuilds) {
+TEST_F(QuibexFailure, BadInputIsRefusedInBothBuilds) {
   struct Case {
     const char* what;
     std::function<void(Bytes&)> spoil;
@@ -59,7 +59,7 @@ TEST_F(FailureTest, BadInputIsRefusedInBothBuilds) {
 
 // An image of 65535 full pages has no room for the block in the page count;
 // the rewrite is refused rather than written with a wrapped count.
-TEST_F(FailureTest, NewSizePastTheLargestPageCountIsRefused) {
+TEST_F(QuibexFailure, NewSizePastTheLargestPageCountIsRefused) {
   constexpr int32_t kLargest = 0xFFFF * 512;
   const Bytes exe_full = Segments(1, 1, kLargest - ImageOf(Segments(1, 1)));
   ASSERT_EQ(ImageOf(exe_full), kLargest);
@@ -73,14 +73,14 @@ TEST_F(FailureTest, NewSizePastTheLargestPageCountIsRefused) {
   }
 }
 
-TEST_F(FailureTest, MissingFile) {
+TEST_F(QuibexFailure, MissingFile) {
   MemFileApi io;
   EXPECT_EQ(RunQuibex(Build::Ignore, io, {"NONE"}), 1);
   EXPECT_EQ(io.stdout_text, Head(Build::Ignore) + Fails("Input file open error"));
   EXPECT_TRUE(io.files.empty());
 }
 
-TEST_F(FailureTest, EveryFailingCallHasItsMessage) {
+TEST_F(QuibexFailure, EveryFailingCallHasItsMessage) {
   struct Case {
     Build build;
     MemFileApi::Fault fault;
@@ -137,7 +137,7 @@ TEST_F(FailureTest, EveryFailingCallHasItsMessage) {
   }
 }
 
-TEST_F(FailureTest, TemporaryOrBackupNameEqualToTheInputIsRefused) {
+TEST_F(QuibexFailure, TemporaryOrBackupNameEqualToTheInputIsRefused) {
   struct Case {
     const char* name;
     const char* text;

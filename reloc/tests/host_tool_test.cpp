@@ -52,7 +52,7 @@ std::set<std::string> UpperNames(const fs::path& dir) {
   return names;
 }
 
-class HostToolTest : public ::testing::Test {
+class QuibexHostTool : public ::testing::Test {
  protected:
   void SetUp() override {
     RELOC_REQUIRE_FASM();
@@ -71,7 +71,7 @@ class HostToolTest : public ::testing::Test {
   fs::path base, drive;
 };
 
-TEST_F(HostToolTest, SameOutputAndFileAsTheLogicOnAnyDrive) {
+TEST_F(QuibexHostTool, SameOutputAndFileAsTheLogicOnAnyDrive) {
   struct Case {
     const char* tool;
     Build build;
@@ -107,7 +107,7 @@ TEST_F(HostToolTest, SameOutputAndFileAsTheLogicOnAnyDrive) {
   }
 }
 
-TEST_F(HostToolTest, NamesStayInsideTheDrive) {
+TEST_F(QuibexHostTool, NamesStayInsideTheDrive) {
   const fs::path outside = base / "outside.exe";
   WriteFile(outside.string(), exe);
   fs::create_symlink(outside, drive / "link.exe");

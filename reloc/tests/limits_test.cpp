@@ -29,7 +29,7 @@ std::vector<std::string> Sixteen() {
   return v;
 }
 
-TEST(Limits, UpToTheLimitAcceptedOnePastRefused) {
+TEST(QuibexLimits, UpToTheLimitAcceptedOnePastRefused) {
   RELOC_REQUIRE_FASM();
   const LimitCase cases[] = {
       {"4096 entries", Build::Ignore, 4, 1024, 0, {}, "4096 relocation entries copied\n"},
@@ -75,7 +75,7 @@ TEST(Limits, UpToTheLimitAcceptedOnePastRefused) {
   }
 }
 
-TEST(Limits, SeventeenListedSegmentsNameTheBuildsList) {
+TEST(QuibexLimits, SeventeenListedSegmentsNameTheBuildsList) {
   RELOC_REQUIRE_FASM();
   const Bytes exe = Segments(1, 1);
   for (Build b : {Build::Ignore, Build::Keep}) {
@@ -91,7 +91,7 @@ TEST(Limits, SeventeenListedSegmentsNameTheBuildsList) {
   }
 }
 
-TEST(Limits, FullSegmentIsNamedInFourUpperCaseDigits) {
+TEST(QuibexLimits, FullSegmentIsNamedInFourUpperCaseDigits) {
   RELOC_REQUIRE_FASM();
   Bytes exe = Segments(1, 2001);
   auto table = TableOf(exe);

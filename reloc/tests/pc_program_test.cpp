@@ -15,7 +15,7 @@ namespace {
 
 using pc::dos::testing::DosFixture;
 
-class InThePc : public DosFixture {
+class QuibexInThePc : public DosFixture {
  protected:
   void SetUp() override {
     RELOC_REQUIRE_FASM();
@@ -42,7 +42,7 @@ class InThePc : public DosFixture {
   Bytes exe;
 };
 
-TEST_F(InThePc, SameOutputAndFilesAsTheLogic) {
+TEST_F(QuibexInThePc, SameOutputAndFilesAsTheLogic) {
   struct Case {
     const char* file;
     Build build;
@@ -71,7 +71,7 @@ TEST_F(InThePc, SameOutputAndFilesAsTheLogic) {
   }
 }
 
-TEST_F(InThePc, AsksForTheNameWithoutArguments) {
+TEST_F(QuibexInThePc, AsksForTheNameWithoutArguments) {
   pc::dos::RunResult result;
   Run([&](pc::Machine&, pc::dos::Dos& d) { result = d.StartProgram("QUIBEX-K.EXE", ""); });
   EXPECT_NE(screen.find("\nEnter file name: "), std::string::npos) << screen;

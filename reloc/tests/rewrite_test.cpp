@@ -27,7 +27,7 @@ Bytes Block(const std::vector<std::pair<uint16_t, std::vector<uint16_t>>>& group
 // segments.asm with three segments of two entries, its table reordered so
 // that groups open in the order 1000h, 0000h, 2000h, and overlay data
 // behind the load image.
-class RewriteTest : public ::testing::Test {
+class QuibexRewrite : public ::testing::Test {
  protected:
   void SetUp() override {
     RELOC_REQUIRE_FASM();
@@ -70,7 +70,7 @@ class RewriteTest : public ::testing::Test {
   int32_t image = 0;
 };
 
-TEST_F(RewriteTest, IgnoreBuildAppendsGroupsInFirstOccurrenceOrder) {
+TEST_F(QuibexRewrite, IgnoreBuildAppendsGroupsInFirstOccurrenceOrder) {
   ASSERT_EQ(Run(Build::Ignore, {"PROG"}), 0);
   EXPECT_EQ(io.stdout_text, Head(Build::Ignore) + "\n6 relocation entries found\n6 relocation entries copied\n");
   const Bytes& out = io.Get("PROG.EXE");
@@ -85,7 +85,7 @@ TEST_F(RewriteTest, IgnoreBuildAppendsGroupsInFirstOccurrenceOrder) {
   ExpectReplaced();
 }
 
-TEST_F(RewriteTest, IgnoreListLeavesSegmentsOutOfTheBlock) {
+TEST_F(QuibexRewrite, IgnoreListLeavesSegmentsOutOfTheBlock) {
   struct Case {
     std::vector<std::string> args;
     Bytes block;
@@ -112,7 +112,7 @@ TEST_F(RewriteTest, IgnoreListLeavesSegmentsOutOfTheBlock) {
   }
 }
 
-TEST_F(RewriteTest, KeepBuildRebuildsTheTableFromTheKeptSegments) {
+TEST_F(QuibexRewrite, KeepBuildRebuildsTheTableFromTheKeptSegments) {
   struct Case {
     std::vector<std::string> args;
     std::vector<RelocEntry> base;
@@ -154,7 +154,7 @@ TEST_F(RewriteTest, KeepBuildRebuildsTheTableFromTheKeptSegments) {
   }
 }
 
-TEST(KeepBuild, TableAtOffsetThirtyWithThreeKeptEntries) {
+TEST(QuibexKeepBuild, TableAtOffsetThirtyWithThreeKeptEntries) {
   RELOC_REQUIRE_FASM();
   Bytes exe = Segments(2, 3);
   ASSERT_FALSE(exe.empty());
@@ -176,7 +176,7 @@ TEST(KeepBuild, TableAtOffsetThirtyWithThreeKeptEntries) {
   EXPECT_EQ(Slice(out, 48 + exe.size() - old_header, out.size()), Block({{0x1000, {0, 2, 4}}}));
 }
 
-TEST(BothBuilds, SizeOfWholePagesHasAFullLastPage) {
+TEST(QuibexBothBuilds, SizeOfWholePagesHasAFullLastPage) {
   RELOC_REQUIRE_FASM();
   const int32_t unpadded = ImageOf(Segments(1, 1));
   const int32_t appended = 6 + 2 + 4 + 2;
@@ -192,7 +192,7 @@ TEST(BothBuilds, SizeOfWholePagesHasAFullLastPage) {
   EXPECT_EQ(Word(out, 4), out.size() / 512);
 }
 
-TEST(BothBuilds, NoRelocationEntriesWritesNothing) {
+TEST(QuibexBothBuilds, NoRelocationEntriesWritesNothing) {
   RELOC_REQUIRE_FASM();
   const Bytes exe = Segments(1, 0);
   ASSERT_EQ(Word(exe, 6), 0);
@@ -206,7 +206,7 @@ TEST(BothBuilds, NoRelocationEntriesWritesNothing) {
   }
 }
 
-TEST(BothBuilds, NamesAndBackup) {
+TEST(QuibexBothBuilds, NamesAndBackup) {
   RELOC_REQUIRE_FASM();
   const Bytes exe = Segments(1, 2);
   struct Case {
