@@ -78,9 +78,5 @@ int main(int argc, char** argv) {
   dospc::AddPrograms(o.pc.programs);
 
   if (o.headless) return frontend::RunHeadless(o, scripts, std::cerr);
-  if (!scripts.empty()) {
-    std::cerr << "dospc: --keys and --keys-file need --headless\n";
-    return kUsageStatus;
-  }
-  return frontend::RunInTerminal(o, std::cerr);
+  return frontend::RunInTerminal(o, std::cerr, {}, scripts);
 }

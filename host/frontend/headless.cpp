@@ -17,17 +17,22 @@ namespace {
 constexpr int kFaultStatus = 70;
 constexpr double kStepMs = 1000;  // virtual time per step while waiting for the end
 constexpr double kBudgetMs = 600000;  // a run's budget when --max-seconds sets none
+constexpr double kQuietMs = 500;      // real clock: this long without change is idle
 
 bool Finished(pc::GuestState s) { return s == pc::GuestState::Off || s == pc::GuestState::Faulted; }
 
-// Real-time clock: the typed keys have all been read and the PC waits.
-bool QuietUnderRealClock(pc::Harness& h) {
+// Real-time clock: whether the typed keys have all been read, and the
+// screen's text and attributes now.
+bool QuietUnderRealClock(pc::Harness& h, std::string& screen) {
   bool quiet = false;
+  Frame f;
   h.machine().WithBaton([&] {
     pc::Memory& mem = h.mem();
     quiet = !h.machine().scheduler().HasInput() && KeyboardReady(h.pc()) &&
             mem.Read16(pc::bda::At(pc::bda::kKbdHead)) == mem.Read16(pc::bda::At(pc::bda::kKbdTail));
+    f = ReadFrame(h.pc());
   });
+  screen = ScreenText(f) + AttributeText(f);
   return quiet;
 }
 
@@ -73,11 +78,23 @@ int RunHeadless(const Options& o, const std::vector<std::string>& scripts, std::
     }
   }
 
+  std::string last_screen;
+  auto quiet_since = std::chrono::steady_clock::now();
   for (pc::GuestState s; !Finished(s = h.state());) {
     const double left = left_ms();
     if (left <= 0) break;
     if (!manual) {
-      if (o.until_idle && QuietUnderRealClock(h)) break;
+      // The real clock has no idle state to ask for: the PC counts as idle
+      // once its keys are all read and its screen has stayed the same for
+      // kQuietMs.
+      if (o.until_idle) {
+        std::string screen;
+        const bool quiet = QuietUnderRealClock(h, screen);
+        const auto now = std::chrono::steady_clock::now();
+        if (!quiet || screen != last_screen) quiet_since = now;
+        last_screen = std::move(screen);
+        if (std::chrono::duration<double, std::milli>(now - quiet_since).count() >= kQuietMs) break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(int(std::min(left, 50.0)) + 1));
     } else if (s == pc::GuestState::Idle) {
       // Waiting for input: only time passing can change anything now.

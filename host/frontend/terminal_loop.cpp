@@ -19,6 +19,7 @@
 #include "host/frontend/screen_files.h"
 #include "host/frontend/screen_reader.h"
 #include "host/frontend/terminal.h"
+#include "pc/harness/key_script.h"
 
 namespace frontend {
 
@@ -60,6 +61,11 @@ class Session {
 
   int Run();
   const std::string& fault_report() const { return err_report_; }
+  // A key script typed once the PC has booted (before what the terminal types).
+  void AddScript(const std::string& script) {
+    const pc::ParsedScript p = pc::ParseKeyScript(script);
+    script_.insert(script_.end(), p.events.begin(), p.events.end());
+  }
 
  private:
   void Boot();
@@ -77,6 +83,8 @@ class Session {
   KeyDecoder decoder_;
   KeySequencer keys_;
   std::deque<KeyChange> pending_;
+  std::deque<pc::ScriptEvent> script_;       // --keys, still to be typed
+  Clock::time_point script_wait_until_{};
   Repainter repainter_;
   MachineMenu menu_;
   bool asking_protocol_ = true;
@@ -98,6 +106,17 @@ void Session::Boot() {
 }
 
 void Session::FeedKeys() {
+  // The key script's changes go out one by one as the keyboard takes them;
+  // its waits hold the rest back.
+  while (pending_.empty() && !script_.empty() && Clock::now() >= script_wait_until_) {
+    const pc::ScriptEvent e = script_.front();
+    script_.pop_front();
+    if (e.kind == pc::ScriptEvent::Kind::Wait) {
+      script_wait_until_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(Ms(e.ms));
+    } else {
+      pending_.push_back({e.key, e.kind == pc::ScriptEvent::Kind::Press});
+    }
+  }
   if (pending_.empty()) return;
   pc_->machine().WithBaton([&] {
     if (!pending_.empty() && KeyboardReady(*pc_)) {
@@ -193,7 +212,9 @@ int Session::Run() {
     Clock::time_point now = Clock::now();
     Clock::time_point wake = next_paint;
     if (decoder_.Pending()) wake = std::min(wake, last_byte + std::chrono::duration_cast<Clock::duration>(kEscTimeout));
-    if (!pending_.empty()) wake = std::min(wake, now + std::chrono::duration_cast<Clock::duration>(kKeyFeed));
+    if (!pending_.empty() || !script_.empty())
+      wake = std::min(wake, std::max(now + std::chrono::duration_cast<Clock::duration>(kKeyFeed),
+                                     pending_.empty() ? script_wait_until_ : now));
     const int timeout = std::max(0, int(Ms(wake - now).count()) + 1);
 
     pollfd fds[2] = {{term_.fd(), POLLIN, 0}, {term_.signal_fd(), POLLIN, 0}};
@@ -258,7 +279,8 @@ int Session::Run() {
 
 }  // namespace
 
-int RunInTerminal(const Options& o, std::ostream& err, GuestFactory guest) {
+int RunInTerminal(const Options& o, std::ostream& err, GuestFactory guest,
+                  const std::vector<std::string>& scripts) {
   std::string error;
   std::unique_ptr<Terminal> term = Terminal::Open(STDIN_FILENO, STDOUT_FILENO, error);
   if (!term) {
@@ -266,6 +288,7 @@ int RunInTerminal(const Options& o, std::ostream& err, GuestFactory guest) {
     return 1;
   }
   Session s(o, *term, std::move(guest));
+  for (const std::string& script : scripts) s.AddScript(script);
   const int status = s.Run();
   term.reset();
   if (!s.fault_report().empty()) err << s.fault_report() << "\n";

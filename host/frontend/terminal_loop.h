@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "host/frontend/options.h"
 
@@ -16,6 +18,8 @@ namespace frontend {
 using GuestFactory = std::function<std::function<void(pc::Machine&)>(pc::Pc&)>;
 
 // Returns dospc's exit status; the terminal is restored before it returns.
-int RunInTerminal(const Options& o, std::ostream& err, GuestFactory guest = {});
+// `scripts` (checked key scripts) are typed once the PC has booted.
+int RunInTerminal(const Options& o, std::ostream& err, GuestFactory guest = {},
+                  const std::vector<std::string>& scripts = {});
 
 }  // namespace frontend

@@ -116,9 +116,11 @@ TEST(DospcHeadless, VerShowsTheVersionAndANewPromptTheSameEveryRun) {
   TempDir dir;
   ASSERT_TRUE(pc::dos::WriteExecutable(dir / "COMMAND.COM", pc::dos::ExeSpec{"COMMAND", {}}));
   std::string first;
-  for (int run = 0; run < 2; ++run) {
+  // Twice with the manual clock (the same screen both times), once with the real one.
+  for (int run = 0; run < 3; ++run) {
     const auto screen = dir / "s.txt";
-    const auto r = RunDospc(kDospc + " --headless --clock manual --drive C=" +
+    const std::string clock = run < 2 ? "manual" : "real";
+    const auto r = RunDospc(kDospc + " --headless --clock " + clock + " --drive C=" +
                                 Quote(dir.path().string()) + " --keys \"VER<Enter>\" --until-idle --screen-out " +
                                 Quote(screen.string()),
                             dir);
@@ -127,8 +129,11 @@ TEST(DospcHeadless, VerShowsTheVersionAndANewPromptTheSameEveryRun) {
     const size_t ver = s.find("DOS Version 6.22");
     ASSERT_NE(ver, std::string::npos) << s;
     EXPECT_NE(s.find("C:\\>", ver), std::string::npos) << "no prompt after the version:\n" << s;
-    if (run == 0) first = s;
-    else EXPECT_EQ(s, first);
+    if (run == 0) {
+      first = s;
+    } else if (run == 1) {
+      EXPECT_EQ(s, first);
+    }
   }
 }
 

@@ -65,8 +65,11 @@ TEST(DospcInTmux, TypedCommandsReachTheCommandInterpreter) {
   TempDir dir;
   ASSERT_TRUE(pc::dos::WriteExecutable(dir / "COMMAND.COM", pc::dos::ExeSpec{"COMMAND", {}}));
   const auto report = dir / "report.txt";
-  Tmux t(InPane(std::string(DOSPC_BINARY) + " --drive C=" + Quote(dir.path().string()), report));
-  ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("C:\\>") != std::string::npos; })) << t.Screen();
+  // A key script goes first, then what is typed at the terminal.
+  Tmux t(InPane(std::string(DOSPC_BINARY) + " --drive C=" + Quote(dir.path().string()) +
+                    " --keys " + Quote("echo scripted<Enter>"),
+                report));
+  ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("\nscripted") != std::string::npos; })) << t.Screen();
   t.Keys({"v", "e", "r", "Enter"});
   ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("DOS Version 6.22") != std::string::npos; }))
       << t.Screen();
