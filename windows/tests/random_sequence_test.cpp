@@ -63,6 +63,32 @@ class Model {
     return cells;
   }
 
+  // A picture with the frame DrawFrame would put on it.
+  Grid WithFrame(Grid g, const TextWindow& w, const FrameChars& set, uint8_t frame_attr,
+                 uint8_t title_attr) const {
+    const int width = w.Width(), height = w.Height();
+    auto put = [&](int x, int y, uint8_t c, uint8_t a) { g[size_t(y * width + x)] = uint16_t(c | a << 8); };
+    for (int x = 0; x < width; ++x) put(x, 0, x == 0 ? set[0] : x == width - 1 ? set[2] : set[4], frame_attr);
+    for (int y = 1; y < height - 1; ++y) {
+      put(0, y, set[5], frame_attr);
+      put(width - 1, y, set[5], frame_attr);
+    }
+    for (int x = 0; x < width; ++x)
+      put(x, height - 1, x == 0 ? set[1] : x == width - 1 ? set[3] : set[4], frame_attr);
+    std::string title = lib_.TitleOf(w).substr(0, size_t(width - 2));
+    for (size_t i = 0; i < title.size(); ++i)
+      put((width - int(title.size())) / 2 + int(i), 0, uint8_t(title[i]), title_attr);
+    return g;
+  }
+  void Dim(Layer& l) const {
+    if (l.w->DimDiffers && !l.transparent)
+      l.picture = WithFrame(l.picture, *l.w, l.w->DimFrameSet, l.w->DimFrameAttr, l.w->DimTitleAttr);
+  }
+  Grid Undimmed(const Layer& l) const {
+    return l.w->DimDiffers ? WithFrame(l.picture, *l.w, l.w->FrameSet, l.w->BorderAttr, l.w->TitleAttr)
+                           : l.picture;
+  }
+
   Grid ScreenRect(const TextWindow& w) const {
     Grid g;
     for (int y = w.Top; y <= w.Bottom; ++y)
@@ -77,6 +103,26 @@ class Model {
     for (size_t i = 0; i < list.size(); ++i) ASSERT_EQ(list[i], layers[i].w) << i;
     ASSERT_EQ(lib_.TopWindow, layers.empty() ? nullptr : layers.back().w);
     ASSERT_EQ(pc_.Cells(), Compose(layers.size()));
+    // The context is the top window's: its attribute, its text area as the
+    // window, the cursor inside it; with no window, the first context.
+    const auto& st = pc_.scr.state;
+    const int column = pc_.scr.CursorColumnAbs(), row = pc_.scr.CursorRowAbs();
+    if (layers.empty()) {
+      ASSERT_EQ(st.CurrentAttr, 0x07);
+      ASSERT_EQ(st.WinLeft, 0);
+      ASSERT_EQ(st.WinTop, 0);
+      ASSERT_EQ(st.WinRight, columns_ - 1);
+      ASSERT_EQ(st.WinBottom, rows_ - 1);
+    } else {
+      const TextWindow& t = *layers.back().w;
+      ASSERT_EQ(st.CurrentAttr, t.BodyAttr);
+      ASSERT_EQ(st.WinLeft, t.InLeft - 1);
+      ASSERT_EQ(st.WinTop, t.InTop - 1);
+      ASSERT_EQ(st.WinRight, t.InRight - 1);
+      ASSERT_EQ(st.WinBottom, t.InBottom - 1);
+      ASSERT_TRUE(column >= t.InLeft && column <= t.InRight && row >= t.InTop && row <= t.InBottom)
+          << column << "," << row;
+    }
     pc::Memory& mem = pc_.m.mem();
     for (size_t i = 0; i < layers.size(); ++i) {
       const TextWindow& w = *layers[i].w;
@@ -122,10 +168,10 @@ void RunSequence(uint8_t columns, uint8_t rows, uint32_t seed, int steps) {
   int created = 0, raises = 0, shifts = 0, stretches = 0;
 
   for (int step = 0; step < steps; ++step) {
-    const int op = rnd(10);
+    const int op = rnd(11);
     std::string what = "step " + std::to_string(step) + " op " + std::to_string(op);
     TextWindow* top = lib.TopWindow;
-    if (op == 0 && created < 12) {  // create and show
+    if (op == 0 && created < 24) {  // create and show
       const int w = 3 + rnd(columns / 2), h = 3 + rnd(rows / 2);
       const int l = 1 + rnd(columns - w), t = 1 + rnd(rows - h);
       lib.settings.CastShadows = rnd(2);
@@ -136,6 +182,7 @@ void RunSequence(uint8_t columns, uint8_t rows, uint32_t seed, int steps) {
       ASSERT_TRUE(lib.NewWindow(win, uint8_t(l), uint8_t(t), uint8_t(l + w - 1), uint8_t(t + h - 1),
                                 rnd(4) != 0, rnd(2), rnd(4) != 0, uint8_t(1 + rnd(255)),
                                 uint8_t(rnd(256)), uint8_t(rnd(256)), rnd(2) ? " title " : ""));
+      if (rnd(2)) lib.SetDimFrame(win, screen::kSingleLineFrame, uint8_t(rnd(256)), uint8_t(rnd(256)));
       ++created;
       hidden.push_back(win);
     } else if (op == 1 && !hidden.empty()) {  // show a hidden window
@@ -144,6 +191,7 @@ void RunSequence(uint8_t columns, uint8_t rows, uint32_t seed, int steps) {
       const bool restores = win->KeepContents && win->ContentsValid;
       ASSERT_TRUE(lib.ShowOnTop(win));
       hidden.erase(hidden.begin() + long(i));
+      if (!model.layers.empty()) model.Dim(model.layers.back());
       model.layers.push_back({win, model.ScreenRect(*win)});
       if (restores) {
         ASSERT_EQ(model.layers.back().picture, kept[win]) << what << " kept contents";
@@ -152,6 +200,13 @@ void RunSequence(uint8_t columns, uint8_t rows, uint32_t seed, int steps) {
       ASSERT_EQ(lib.HideTop(), top);
       if (top->KeepContents) kept[top] = model.layers.back().picture;
       model.layers.pop_back();
+      if (!model.layers.empty()) {
+        Layer& below = model.layers.back();
+        if (!below.transparent) {
+          below.picture = model.Undimmed(below);
+          ASSERT_EQ(model.ScreenRect(*below.w), below.picture) << what << " uncovered picture";
+        }
+      }
       if (rnd(4) == 0) {
         lib.FreeWindow(top);
         kept.erase(top);
@@ -166,17 +221,19 @@ void RunSequence(uint8_t columns, uint8_t rows, uint32_t seed, int steps) {
       }
     } else if ((op == 5 || op == 6) && top) {  // resize
       stretches += lib.StretchTop(int16_t(rnd(7) - 3), int16_t(rnd(5) - 2), uint8_t('a' + rnd(26)));
-    } else if (op == 7 && model.layers.size() > 1) {  // raise
+    } else if ((op == 7 || op == 8) && model.layers.size() > 1) {  // raise
       const size_t pos = size_t(rnd(int(model.layers.size())));
+      if (pos + 1 < model.layers.size()) model.Dim(model.layers.back());
       Layer raised = model.layers[pos];
       const bool had_picture = !raised.transparent && raised.w->KeepContents;
+      raised.picture = model.Undimmed(raised);
       ASSERT_TRUE(lib.RaiseWindow(raised.w));
       ++raises;
       for (size_t i = pos; i < model.layers.size(); ++i)
         if (!model.layers[i].w->KeepContents) model.layers[i].transparent = true;
       model.layers.erase(model.layers.begin() + long(pos));
       model.layers.push_back(raised);
-      if (had_picture && !raised.w->DimDiffers) {
+      if (had_picture) {
         ASSERT_EQ(model.ScreenRect(*raised.w), raised.picture) << what << " raised picture";
       }
     } else if (top) {  // write into the top window
