@@ -12,6 +12,9 @@ target_sources(pc PRIVATE
   dos/services_file.cpp
   dos/services_memory.cpp
   dos/services_system.cpp
+  standins/ems_driver.cpp
+  standins/mouse_driver.cpp
+  standins/print_spooler.cpp
   standins/standins.cpp
 )
 
