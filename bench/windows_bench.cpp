@@ -1,11 +1,16 @@
 // One ShiftTop, StretchTop and RaiseWindow on an 80 x 50 screen holding ten
 // windows (a background and nine overlapping windows with kept contents and
 // shadows). Each benchmark also reports how many screen cells one operation
-// changes, against the full screen a repaint would send.
+// changes, against the full screen, and (when the build has the front end)
+// the bytes one step sends to a terminal against a full repaint.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#ifdef WINDOWS_BENCH_TERMINAL
+#include "host/frontend/ansi_display.h"
+#include "host/frontend/repaint.h"
+#endif
 #include "windows/library.h"
 #include "windows/tests/test_pc.h"
 
@@ -46,16 +51,47 @@ struct Scene {
   }
 };
 
-void Report(benchmark::State& state, int changed) {
-  state.counters["cells_changed"] = changed;
+#ifdef WINDOWS_BENCH_TERMINAL
+frontend::Frame FrameOf(const std::vector<uint16_t>& cells) {
+  frontend::Frame f(80, 50);
+  for (size_t i = 0; i < cells.size(); ++i)
+    f.cells[i] = frontend::Cell{uint8_t(cells[i]), uint8_t(cells[i] >> 8)};
+  return f;
+}
+
+// Bytes the front end sends to repaint `after` over `before`, and a full redraw.
+std::pair<size_t, size_t> TerminalBytes(const std::vector<uint16_t>& before,
+                                        const std::vector<uint16_t>& after) {
+  size_t bytes = 0;
+  frontend::AnsiDisplay display(frontend::ColorDepth::Ansi16,
+                                [&](std::string_view s) { bytes += s.size(); });
+  frontend::Repainter rp;
+  rp.Paint(FrameOf(before), display);
+  bytes = 0;
+  rp.Paint(FrameOf(after), display);
+  const size_t step = bytes;
+  rp.Invalidate();
+  bytes = 0;
+  rp.Paint(FrameOf(after), display);
+  return {step, bytes};
+}
+#endif
+
+void Report(benchmark::State& state, Scene& s, const std::vector<uint16_t>& before) {
+  state.counters["cells_changed"] = s.CellsChanged(before);
   state.counters["cells_full_repaint"] = 80 * 50;
+#ifdef WINDOWS_BENCH_TERMINAL
+  const auto [step, full] = TerminalBytes(before, s.pc.Cells());
+  state.counters["terminal_bytes"] = double(step);
+  state.counters["terminal_bytes_full"] = double(full);
+#endif
 }
 
 void BM_ShiftTop(benchmark::State& state) {
   Scene s;
   auto before = s.pc.Cells();
   s.lib.ShiftTop(1, 1);
-  Report(state, s.CellsChanged(before));
+  Report(state, s, before);
   int16_t d = -1;
   for (auto _ : state) {
     benchmark::DoNotOptimize(s.lib.ShiftTop(d, d));
@@ -68,7 +104,7 @@ void BM_StretchTop(benchmark::State& state) {
   Scene s;
   auto before = s.pc.Cells();
   s.lib.StretchTop(1, 1, ' ');
-  Report(state, s.CellsChanged(before));
+  Report(state, s, before);
   int16_t d = -1;
   for (auto _ : state) {
     benchmark::DoNotOptimize(s.lib.StretchTop(d, d, ' '));
@@ -81,7 +117,7 @@ void BM_RaiseWindow(benchmark::State& state) {
   Scene s;
   auto before = s.pc.Cells();
   s.lib.RaiseWindow(s.lib.WindowList()[1]);
-  Report(state, s.CellsChanged(before));
+  Report(state, s, before);
   for (auto _ : state) {
     // The lowest of the nine each time: every window is lifted and laid back.
     benchmark::DoNotOptimize(s.lib.RaiseWindow(s.lib.WindowList()[1]));
