@@ -13,6 +13,7 @@ Harness::Harness(PcConfig config) : pc_(std::move(config)), kbc_(pc_.Find<Kbc>()
 Harness::~Harness() { PowerOff(); }
 
 GuestState Harness::Boot(std::function<void(Machine&)> main) {
+  booted_at_ = std::chrono::steady_clock::now();
   pc_.Boot(std::move(main));
   if (pc_.config().clock != ClockMode::Manual) return state();
   return RunUntilIdle();
@@ -44,7 +45,7 @@ void Harness::KeyChange(PhysicalKey key, bool pressed) {
 void Harness::Schedule(const std::vector<ScriptEvent>& events) {
   if (!kbc_) return;
   Machine& m = pc_.machine();
-  Cycles t = std::max(m.Now(), next_key_at_);
+  Cycles t = std::max({m.Now(), HostNow(), next_key_at_});
   const Cycles gap = MsToCycles(key_gap_ms);
   for (const ScriptEvent& e : events) {
     if (e.kind == ScriptEvent::Kind::Wait) {
@@ -60,6 +61,12 @@ void Harness::Schedule(const std::vector<ScriptEvent>& events) {
     t += gap;
   }
   next_key_at_ = t;
+}
+
+Cycles Harness::HostNow() const {
+  if (pc_.config().clock != ClockMode::RealTime) return 0;
+  const auto elapsed = std::chrono::steady_clock::now() - booted_at_;
+  return Cycles(std::chrono::duration<double>(elapsed).count() * double(kTimerHz));
 }
 
 GuestState Harness::RunUntilIdle(double budget_ms) {

@@ -13,6 +13,7 @@
 // its own), and reads of the screen take the baton.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -83,10 +84,14 @@ class Harness {
     return v;
   }
   void Schedule(const std::vector<ScriptEvent>& events);
+  // Real-time mode: the host's time since boot, as the guest will see it
+  // (the guest's own clock stands still while it sleeps).
+  Cycles HostNow() const;
 
   Pc pc_;
   Kbc* kbc_ = nullptr;
   Cycles next_key_at_ = 0;  // when the next key change may come
+  std::chrono::steady_clock::time_point booted_at_{};
   std::string error_;
 };
 

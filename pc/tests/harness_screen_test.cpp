@@ -2,6 +2,9 @@
 // the BIOS data area, typing that fails as a whole, and reproducible runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "pc/bios/bda.h"
 #include "pc/harness/guests.h"
 #include "pc/harness/harness.h"
@@ -148,6 +151,23 @@ TEST(HarnessTest, WaitLetsTimePassAndTypingAfterPowerOffFails) {
   h.PowerOff();
   EXPECT_EQ(h.state(), GuestState::Off);
   EXPECT_FALSE(h.Type("c"));
+}
+
+TEST(HarnessTest, RealTimeGuestGetsTypedKeys) {
+  PcConfig cfg;
+  cfg.clock = ClockMode::RealTime;
+  Harness h(cfg);
+  std::vector<uint16_t> read;
+  h.Boot(KeyReaderGuest(0x00, read));
+  ASSERT_TRUE(h.Type("ok<Enter>"));
+  std::vector<uint16_t> seen;
+  for (int i = 0; i < 500 && seen.size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    h.machine().WithBaton([&] { seen = read; });
+  }
+  EXPECT_EQ(seen, (std::vector<uint16_t>{0x186F, 0x256B, 0x1C0D}));
+  h.PowerOff();
+  EXPECT_EQ(h.state(), GuestState::Off);
 }
 
 // A guest that echoes every key's character to the screen and counts ticks
