@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "pc/core/memory.h"
@@ -52,6 +53,10 @@ using EditKeyArrayImage = std::array<uint8_t, 1 + kEditKeyMarker.size() + kEditK
 const EditKeyArrayImage& DefaultEditKeyArray();
 // Offset of the table inside the image (right after the marker).
 inline constexpr size_t kEditKeyTableOffset = 1 + kEditKeyMarker.size();
+
+// The table behind its marker in `bytes` bytes of a program's image at
+// `image` (the first occurrence of the marker), or nothing.
+std::optional<pc::FarPtr> FindEditKeyTable(const pc::Memory& mem, pc::FarPtr image, uint32_t bytes);
 
 using KeyReader = std::function<pc::KeyCode()>;
 

@@ -181,7 +181,10 @@ void Mouse::MouseSetHandler(uint16_t event_mask, pc::FarPtr routine) {
 
 pc::FarPtr Mouse::MouseEventEntry() {
   if (entry_.IsNull())
-    entry_ = arena_.Add("mouse event entry of BWCRT", [this](pc::Regs& r) { return OnEvent(r); });
+    entry_ = arena_.Add("mouse event entry of BWCRT", [unit = std::weak_ptr<Mouse*>(self_)](pc::Regs& r) {
+      if (auto p = unit.lock(); p && *p) return (*p)->OnEvent(r);
+      return pc::Exit::Retf();
+    });
   return entry_;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "screen/screen.h"
 
@@ -15,7 +16,9 @@ namespace screen {
 class Mouse {
  public:
   // `arena`: the program's own memory, for the driver's event entry.
-  Mouse(Screen& screen, pc::RoutineArena& arena) : scr_(screen), arena_(arena) {}
+  Mouse(Screen& screen, pc::RoutineArena& arena)
+      : scr_(screen), arena_(arena), self_(std::make_shared<Mouse*>(this)) {}
+  ~Mouse() { *self_ = nullptr; }
   Mouse(const Mouse&) = delete;
   Mouse& operator=(const Mouse&) = delete;
 
@@ -72,6 +75,7 @@ class Mouse {
 
   Screen& scr_;
   pc::RoutineArena& arena_;
+  std::shared_ptr<Mouse*> self_;  // what the event entry reaches the unit through
   pc::FarPtr entry_{};
 };
 

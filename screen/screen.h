@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,7 @@ class Screen {
  public:
   // `arena` is the program's own memory for the unit's interrupt handler.
   Screen(pc::Machine& m, pc::RoutineArena& arena);
+  ~Screen();
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
@@ -179,6 +181,7 @@ class Screen {
   pc::Machine& m_;
   pc::RoutineArena& arena_;
   DosHeap dos_heap_;
+  std::shared_ptr<Screen*> self_;  // what the unit's routines reach it through
   pc::FarPtr break_handler_{};
   bool break_hooked_ = false;
   // The console input stream's buffer: the last line read stays in it as

@@ -17,7 +17,10 @@ bool RomSays(const pc::Memory& mem, pc::FarPtr at, std::string_view text) {
 }
 }  // namespace
 
-Screen::Screen(pc::Machine& m, pc::RoutineArena& arena) : m_(m), arena_(arena), dos_heap_(m) {}
+Screen::Screen(pc::Machine& m, pc::RoutineArena& arena)
+    : m_(m), arena_(arena), dos_heap_(m), self_(std::make_shared<Screen*>(this)) {}
+
+Screen::~Screen() { *self_ = nullptr; }
 
 pc::Regs Screen::CallRegs() const {
   const pc::Regs* cur = m_.current_regs();
@@ -62,10 +65,14 @@ void Screen::StartScreen() {
     Int(0x21, q);
     state.SavedBreakVector = pc::FarPtr{q.es, q.bx};
     if (break_handler_.IsNull()) {
-      break_handler_ = arena_.Add("Ctrl-Break handler of BWCRT", [this](pc::Regs&) {
-        state.BreakSeen = state.BreakEnabled;
-        return pc::Exit::Iret();
-      });
+      // The routine may outlive this object in the program's memory: it
+      // reaches the unit through a pointer that the destructor clears.
+      break_handler_ = arena_.Add("Ctrl-Break handler of BWCRT",
+                                  [unit = std::weak_ptr<Screen*>(self_)](pc::Regs&) {
+                                    if (auto p = unit.lock(); p && *p)
+                                      (*p)->state.BreakSeen = (*p)->state.BreakEnabled;
+                                    return pc::Exit::Iret();
+                                  });
     }
     q = CallRegs();
     q.ax = 0x251B;  // set interrupt vector

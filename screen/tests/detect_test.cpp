@@ -181,6 +181,17 @@ TEST_F(ScreenTest, StartUpReadsTheScreenHooksCtrlBreakAndRepairsTheCursorWord) {
   EXPECT_EQ(bios.m.Vector(0x1B), old_break);
 }
 
+TEST(ScreenLifetimeTest, AHandlerLeftInTheProgramsMemoryOutlivesItsUnitHarmlessly) {
+  FakeBios b;
+  {
+    Screen gone(b.m, b.program_arena);
+    gone.StartScreen();  // hooks 1Bh; the program never runs its exit procedure
+  }
+  pc::Regs q = b.regs;
+  b.m.Int(0x1B, q);  // reaches the routine, which finds no unit behind it
+  EXPECT_EQ(q.sp, b.regs.sp);
+}
+
 TEST_F(ScreenTest, WriteDirectNeedsTheBiosAndItsDataAreaToAgree) {
   // A BIOS whose cursor answer differs from the data area (a multitasker's, say).
   bios.SetCursor(1, 1);

@@ -18,7 +18,6 @@
 #include "pc/dos/program.h"
 #include "pc/harness/harness.h"
 #include "screen/editor.h"
-#include "screen/strings.h"
 
 namespace screen::testing {
 namespace {
@@ -40,12 +39,9 @@ class EditTestProgram : public pc::dos::NativeProgram {
     Mouse mouse(s, arena);
     mouse.StartMouse();
     // The key table is found behind its marker in the program's own image.
-    const std::vector<uint8_t> image = m.mem().ReadBytes(ctx.image, ctx.image_bytes);
-    std::vector<uint8_t> marker = {uint8_t(kEditKeyMarker.size())};
-    marker.insert(marker.end(), kEditKeyMarker.begin(), kEditKeyMarker.end());
-    const uint16_t at = FindBytes(image, marker);
-    if (at == kNotFound) return 2;
-    LineEditor ed(s, mouse, ctx.image.Plus(at + int32_t(marker.size())));
+    const std::optional<pc::FarPtr> table = FindEditKeyTable(m.mem(), ctx.image, ctx.image_bytes);
+    if (!table) return 2;
+    LineEditor ed(s, mouse, *table);
     bool escaped = false;
     std::string text = "old";
     ed.EditText("Name: ", 2, 1, 12, 0x07, 0x1F, 0x4E, escaped, text);
