@@ -45,9 +45,9 @@ struct TsrPc {
     for (const char* name : {"COMMAND.COM", "TESTTSR.EXE", "HOOKER.EXE", "DISKBUSY.EXE", "DOSBUSY.EXE"}) {
       std::string program(name);
       program.resize(program.find('.'));
-      pc::dos::ExeSpec spec;
-      spec.program = program;
-      EXPECT_TRUE(pc::dos::WriteExecutable(dir.path / "c" / name, spec));
+      pc::dos::ExeSpec exe;
+      exe.program = program;
+      EXPECT_TRUE(pc::dos::WriteExecutable(dir.path / "c" / name, exe));
     }
     h = std::make_unique<pc::Harness>(cfg);
     h->Boot();
