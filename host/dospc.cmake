@@ -28,6 +28,10 @@ if(TARGET shell)
   target_link_libraries(dospc PRIVATE shell)
   target_compile_definitions(dospc PRIVATE DOSPC_WITH_SHELL)
 endif()
+if(TARGET windemo_program)
+  target_link_libraries(dospc PRIVATE windemo_program)
+  target_compile_definitions(dospc PRIVATE DOSPC_WITH_WINDEMO)
+endif()
 
 dospc_test(dospc_frontend_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_decoder_test.cpp

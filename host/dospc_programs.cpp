@@ -4,12 +4,18 @@
 #ifdef DOSPC_WITH_SHELL
 #include "shell/program.h"
 #endif
+#ifdef DOSPC_WITH_WINDEMO
+#include "windows/program.h"
+#endif
 
 namespace dospc {
 
 void AddPrograms([[maybe_unused]] pc::dos::ProgramCatalog& catalog) {
 #ifdef DOSPC_WITH_SHELL
   shell::AddToCatalog(catalog);
+#endif
+#ifdef DOSPC_WITH_WINDEMO
+  windows::AddToCatalog(catalog);
 #endif
 }
 
