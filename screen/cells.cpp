@@ -43,10 +43,15 @@ void Interleave(uint8_t* out, const uint8_t* chars, uint32_t n, VideoAttr attr) 
   uint32_t i = 0;
 #if defined(__SSE2__)
   const __m128i attrs = _mm_set1_epi8(char(attr));
-  for (; i + 16 <= n; i += 16) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(c, attrs));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(c, attrs));
+  auto sixteen = [&](uint32_t at) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * at), _mm_unpacklo_epi8(c, attrs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * at + 16), _mm_unpackhi_epi8(c, attrs));
+  };
+  for (; i + 16 <= n; i += 16) sixteen(i);
+  if (i < n && n >= 16) {  // the tail as the last sixteen cells again: same values
+    sixteen(n - 16);
+    return;
   }
 #endif
   const uint64_t high = uint64_t(attr) << 8;
