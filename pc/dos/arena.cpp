@@ -59,7 +59,7 @@ DosError Arena::Allocate(uint16_t paragraphs, uint16_t owner, uint16_t& segment,
         segment = uint16_t(mcb + 1);
         return DosError::None;
       }
-      largest = std::max(largest, m.size);
+      if (m.size > largest) largest = m.size;  // no reference into the packed record
     }
     if (m.kind == 'Z') return DosError::NotEnoughMemory;
     mcb = uint16_t(mcb + 1 + m.size);
