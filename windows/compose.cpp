@@ -20,8 +20,11 @@ bool Composer::Open(int left, int top, int right, int bottom) {
   b_.top = uint8_t(top);
   b_.right = uint8_t(right);
   b_.bottom = uint8_t(bottom);
-  b_.row_bytes = uint16_t((right - left + 1) * 2);
-  b_.size = uint16_t(b_.row_bytes * (bottom - top + 1));
+  const uint32_t row_bytes = uint32_t(right - left + 1) * 2;
+  const uint32_t size = row_bytes * uint32_t(bottom - top + 1);
+  if (size > 0xFFFF) return false;  // sizes are 16-bit: never a buffer shorter than the rectangle
+  b_.row_bytes = uint16_t(row_bytes);
+  b_.size = uint16_t(size);
   if (!lib_.Allocate(b_.cells, b_.size)) return false;
   const auto& st = lib_.scr().state;
   for (int y = top; y <= bottom; ++y)

@@ -78,7 +78,9 @@ bool WindowLibrary::StretchTop(int16_t dx, int16_t dy, uint8_t fill) {
   if (nr - w->Left < m || nb - w->Top < m || nr + d > st.Columns || nb + e > st.Rows) return false;
 
   const int new_width = nr - w->Left + 1, new_height = nb - w->Top + 1;
-  const uint16_t size = BufferSizePolicy(uint32_t(new_width * 2 * new_height), w->BeneathSize);
+  const uint32_t need = uint32_t(new_width * 2 * new_height);
+  if (need > kMaxBufferBytes) return false;
+  const uint16_t size = BufferSizePolicy(need, w->BeneathSize);
   pc::FarPtr beneath{}, contents{}, shade{};
   uint16_t shade_size = 0;
   const auto give_back = [&] {
