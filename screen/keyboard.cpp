@@ -74,8 +74,16 @@ void Screen::BreakCheck() {
     Int(0x16, q);
   }
   for (uint8_t c : {uint8_t('^'), uint8_t('C'), uint8_t('\r'), uint8_t('\n')}) ConsolePutChar(c);
+  // The DOS Ctrl-C handler ends the program unless the program replaced it.
+  // A handler may also answer as it answers DOS: carry set (RETF 2), or
+  // RETF leaving the flags word, asks for the end of the program.
   pc::Regs q = CallRegs();
-  Int(0x23, q);  // DOS Ctrl-C handler: ends the program unless replaced
+  q.set_cf(false);
+  const uint16_t sp = q.sp;
+  Int(0x23, q);
+  bool end = q.cf();
+  if (q.sp == uint16_t(sp - 2)) end = (m_.Pop16(q) & pc::flag::Carry) != 0;
+  if (end) RaiseDosExit(0);
 }
 
 }  // namespace screen

@@ -70,6 +70,20 @@ TEST_F(KeyboardTest, CtrlBreakIsActedUponAfterTheNextKeyWhenEnabled) {
   EXPECT_EQ(bios.ctrl_c_calls, 1);
 }
 
+TEST_F(KeyboardTest, ACtrlCHandlerThatAsksForTheEndEndsTheProgram) {
+  auto handler = bios.m.Register(pc::FarPtr{0x2400, 0}, "test", "Ctrl-C: end", [](pc::Regs& r) {
+    r.set_cf(true);
+    return pc::Exit::Retf2();
+  });
+  bios.m.SetVector(0x23, pc::FarPtr{0x2400, 0});
+  pc::Regs q = bios.regs;
+  bios.m.Int(0x1B, q);
+  bios.keys = {0x1E61};
+  s.ReadKeyChar();
+  EXPECT_EQ(bios.exit_code, 0);
+  EXPECT_EQ(bios.regs.sp, q.sp);
+}
+
 TEST_F(KeyboardTest, CursorToStaysInsideTheWindow) {
   s.SetWindow(11, 6, 30, 15);
   s.CursorTo(1, 1);

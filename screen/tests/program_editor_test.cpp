@@ -4,93 +4,41 @@
 // keyboard controller, INT 09h, the BIOS buffer); the field is read off the
 // screen. Changing the table's bytes in the executable file changes the keys
 // the editor obeys at the next start.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
-#include "pc/dos/dos.h"
-#include "pc/dos/exe_image.h"
-#include "pc/dos/program.h"
-#include "pc/harness/harness.h"
 #include "screen/editor.h"
+#include "screen/tests/program_fixture.h"
 
 namespace screen::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr char kProgram[] = "edtest";
-constexpr char kFile[] = "EDTEST.EXE";
-
 // Asks for a name at row 2 and shows what came back at row 4.
-class EditTestProgram : public pc::dos::NativeProgram {
- public:
-  int Main(pc::dos::ProgramContext& ctx) override {
-    pc::Machine& m = ctx.machine;
-    const pc::FarPtr block = *ctx.HeapAlloc(64);
-    pc::RoutineArena arena(m, block, 64, "EDTEST");
-    Screen s(m, arena);
-    s.StartScreen();
-    Mouse mouse(s, arena);
-    mouse.StartMouse();
-    // The key table is found behind its marker in the program's own image.
-    const std::optional<pc::FarPtr> table = FindEditKeyTable(m.mem(), ctx.image, ctx.image_bytes);
-    if (!table) return 2;
-    LineEditor ed(s, mouse, *table);
-    bool escaped = false;
-    std::string text = "old";
-    ed.EditText("Name: ", 2, 1, 12, 0x07, 0x1F, 0x4E, escaped, text);
-    s.WriteAt((escaped ? "Escaped: " : "Got: ") + text, 4, 1, 0x07);
-    mouse.ExitMouse();
-    s.ExitScreen();
-    return escaped ? 1 : 0;
-  }
-};
+int AskForAName(ProgramUnits& u) {
+  Mouse mouse(u.screen, u.arena);
+  mouse.StartMouse();
+  // The key table is found behind its marker in the program's own image.
+  const std::optional<pc::FarPtr> table =
+      FindEditKeyTable(u.ctx.machine.mem(), u.ctx.image, u.ctx.image_bytes);
+  if (!table) return 2;
+  LineEditor ed(u.screen, mouse, *table);
+  bool escaped = false;
+  std::string text = "old";
+  ed.EditText("Name: ", 2, 1, 12, 0x07, 0x1F, 0x4E, escaped, text);
+  u.screen.WriteAt((escaped ? "Escaped: " : "Got: ") + text, 4, 1, 0x07);
+  mouse.ExitMouse();
+  return escaped ? 1 : 0;
+}
 
-class ProgramEditorTest : public ::testing::Test {
+class ProgramEditorTest : public ProgramTest {
  protected:
   ProgramEditorTest() {
-    std::string tmpl = (fs::temp_directory_path() / "screen_test_XXXXXX").string();
-    drive_ = ::mkdtemp(tmpl.data());
-    pc::dos::ExeSpec spec;
-    spec.program = kProgram;
-    spec.data.assign(40, 0xAA);  // other initialised data before the table
+    std::vector<uint8_t> data(40, 0xAA);  // other initialised data before the table
     const auto& table = DefaultEditKeyArray();
-    spec.data.insert(spec.data.end(), table.begin(), table.end());
-    EXPECT_TRUE(pc::dos::WriteExecutable(drive_ / kFile, spec));
+    data.insert(data.end(), table.begin(), table.end());
+    Install(AskForAName, data);
   }
-  ~ProgramEditorTest() override {
-    std::error_code ec;
-    fs::remove_all(drive_, ec);
-  }
-
-  // Boots a PC with the program on C:, starts it and types `keys`.
-  void Run(pc::Adapter adapter, std::string_view keys) {
-    pc::PcConfig cfg;
-    cfg.adapter = adapter;
-    cfg.drives['C'].root = drive_;
-    cfg.programs.Add(kProgram, [] { return std::make_shared<EditTestProgram>(); });
-    h_ = std::make_unique<pc::Harness>(cfg);
-    h_->Boot([this](pc::Machine&) {
-      result_ = h_->pc().Find<pc::dos::Dos>()->StartProgram("C:\\EDTEST.EXE", "");
-    });
-    ASSERT_TRUE(h_->Type(keys)) << h_->error();
-    ASSERT_EQ(h_->state(), pc::GuestState::Off) << h_->fault();
-  }
-  std::string Row(int row, int from, int count) {
-    std::string s;
-    for (int c = from; c < from + count; ++c) s.push_back(char(h_->Char(row, c)));
-    return s;
-  }
-
-  fs::path drive_;
-  std::unique_ptr<pc::Harness> h_;
-  pc::dos::RunResult result_;
 };
 
 TEST_F(ProgramEditorTest, TypedKeysEditTheFieldOnEachAdapter) {

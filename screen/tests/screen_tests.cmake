@@ -16,5 +16,8 @@ dospc_test(screen_test
 target_link_libraries(screen_test PRIVATE screen_test_bios)
 
 # The line editor in a program on a booted PC, typed through the harness.
-dospc_test(screen_program_test tests/program_editor_test.cpp)
+dospc_test(screen_program_test
+  tests/program_console_test.cpp
+  tests/program_editor_test.cpp
+)
 target_link_libraries(screen_program_test PRIVATE screen pc)

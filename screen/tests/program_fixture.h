@@ -1,0 +1,101 @@
+// A native program bound to an executable on drive C: of a booted PC, for
+// testing the library the way a program uses it: the test supplies the
+// program's body and its initialised data, types keys through the harness
+// and reads the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/core/routine_arena.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/exe_image.h"
+#include "pc/dos/program.h"
+#include "pc/harness/harness.h"
+#include "screen/screen.h"
+
+namespace screen::testing {
+
+// The running program: its DOS context and the screen unit, started.
+struct ProgramUnits {
+  pc::dos::ProgramContext& ctx;
+  Screen& screen;
+  pc::RoutineArena& arena;
+};
+using ProgramBody = std::function<int(ProgramUnits&)>;
+
+class BodyProgram : public pc::dos::NativeProgram {
+ public:
+  explicit BodyProgram(ProgramBody body) : body_(std::move(body)) {}
+  int Main(pc::dos::ProgramContext& ctx) override {
+    const pc::FarPtr block = *ctx.HeapAlloc(128);
+    pc::RoutineArena arena(ctx.machine, block, 128, "TEST");
+    Screen s(ctx.machine, arena);
+    s.StartScreen();
+    ProgramUnits units{ctx, s, arena};
+    const int code = body_(units);
+    s.ExitScreen();
+    return code;
+  }
+
+ private:
+  ProgramBody body_;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  static constexpr char kFile[] = "TEST.EXE";
+
+  ProgramTest() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "screen_test_XXXXXX").string();
+    drive_ = ::mkdtemp(tmpl.data());
+  }
+  ~ProgramTest() override {
+    h_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(drive_, ec);
+  }
+
+  void Install(ProgramBody body, std::vector<uint8_t> data = {}) {
+    body_ = std::move(body);
+    pc::dos::ExeSpec spec;
+    spec.program = "screentest";
+    spec.data = std::move(data);
+    ASSERT_TRUE(pc::dos::WriteExecutable(drive_ / kFile, spec));
+  }
+  // Boots a PC with the program on C:, starts it and types `keys`; the
+  // program has ended when this returns.
+  void Run(pc::Adapter adapter, std::string_view keys) {
+    pc::PcConfig cfg;
+    cfg.adapter = adapter;
+    cfg.drives['C'].root = drive_;
+    cfg.programs.Add("screentest", [this] { return std::make_shared<BodyProgram>(body_); });
+    h_ = std::make_unique<pc::Harness>(cfg);
+    h_->Boot([this](pc::Machine&) {
+      result_ = h_->pc().Find<pc::dos::Dos>()->StartProgram("C:\\TEST.EXE", "");
+    });
+    if (!keys.empty()) {
+      ASSERT_TRUE(h_->Type(keys)) << h_->error();
+    }
+    ASSERT_EQ(h_->state(), pc::GuestState::Off) << h_->fault();
+  }
+  // Cells of a row as bytes (code page 437).
+  std::string Row(int row, int from, int count) {
+    std::string s;
+    for (int c = from; c < from + count; ++c) s.push_back(char(h_->Char(row, c)));
+    return s;
+  }
+
+  std::filesystem::path drive_;
+  ProgramBody body_;
+  std::unique_ptr<pc::Harness> h_;
+  pc::dos::RunResult result_;
+};
+
+}  // namespace screen::testing
