@@ -68,10 +68,15 @@ TEST_P(WinDemoDos, RunsUntilAKeyAndLeavesTheScreenAsItWas) {
   ASSERT_EQ(h.Boot(), pc::GuestState::Idle) << h.fault();
   const Screen before = Capture(h);
   const pc::CursorState cursor = h.Cursor();
+  pc::dos::Dos& dos = *h.pc().Find<pc::dos::Dos>();
+  const uint32_t free_before = dos.MemReport().free_bytes;
+  const pc::FarPtr break_vector = h.machine().Vector(0x1B);
 
   ASSERT_TRUE(h.Type("WINDEMO<Enter><wait 5000>x")) << h.error();
   ASSERT_EQ(h.state(), pc::GuestState::Idle) << h.fault();
-  EXPECT_EQ(h.pc().Find<pc::dos::Dos>()->last_exit_code, 0);
+  EXPECT_EQ(dos.last_exit_code, 0);
+  EXPECT_EQ(dos.MemReport().free_bytes, free_before) << "every window buffer given back";
+  EXPECT_EQ(h.machine().Vector(0x1B), break_vector) << "the Ctrl-Break vector given back";
 
   // The command line and the next prompt are new; everything else is as it was.
   const Screen after = Capture(h);
