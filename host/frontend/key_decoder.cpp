@@ -1,12 +1,16 @@
 #include "host/frontend/key_decoder.h"
 
 #include <array>
+#include <cstdint>
 
 namespace frontend {
 
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+// What the sequence decoders return besides the bytes they used.
+constexpr size_t kPending = 0;             // the sequence is not complete yet
+constexpr size_t kNotSequence = SIZE_MAX;  // the bytes are no sequence: typed keys
 
 using Params = std::vector<std::vector<int>>;  // ';'-separated, each ':'-separated
 
@@ -254,7 +258,9 @@ size_t KeyDecoder::DecodeUtf8(size_t start, uint8_t alt, bool final,
   }
   size_t len = 1;
   char32_t cp = b;
-  if (b >= 0xF0 && b < 0xF8) {
+  if (b >= 0xF8) {
+    return start + 1;
+  } else if (b >= 0xF0) {
     len = 4;
     cp = b & 0x07;
   } else if (b >= 0xE0) {
@@ -264,7 +270,7 @@ size_t KeyDecoder::DecodeUtf8(size_t start, uint8_t alt, bool final,
     len = 2;
     cp = b & 0x1F;
   } else if (b >= 0x80) {
-    return start + 1;  // a stray continuation byte
+    return start + 1;  // a stray continuation byte, or no UTF-8 lead byte at all
   }
   if (buf_.size() - start < len) return final ? start + 1 : 0;
   for (size_t i = 1; i < len; ++i) {
@@ -304,14 +310,14 @@ size_t KeyDecoder::DecodeEscape(bool final, std::vector<InputEvent>& out) {
     const size_t before = out.size();
     const bool was_paste = in_paste_;
     const size_t used = c == '[' ? DecodeCsi(at + 1, alt, out) : DecodeSs3(at + 1, alt, out);
-    if (used > 0 && alt) {
+    if (used != kPending && used != kNotSequence && alt) {
       // ESC before a paste or a terminal's answer was the Esc key, not Alt.
       bool key = !in_paste_ || was_paste;
       for (size_t i = before; i < out.size(); ++i) key = key && out[i].type == InputEvent::Type::Key;
       if (!key) out.insert(out.begin() + std::ptrdiff_t(before), InputEvent::Tap(PcKey::Esc));
     }
-    if (used > 0) return used;
-    if (!final) return 0;
+    if (used != kPending && used != kNotSequence) return used;
+    if (used == kPending && !final) return 0;
     // Not a sequence after all: Alt with the character.
     if (alt) {
       out.push_back(InputEvent::Tap(PcKey::Esc));
@@ -344,7 +350,9 @@ size_t KeyDecoder::DecodeCsi(size_t start, uint8_t alt, std::vector<InputEvent>&
   while (i < buf_.size() && uint8_t(buf_[i]) >= 0x30 && uint8_t(buf_[i]) <= 0x3F) ++i;
   const size_t params_end = i;
   while (i < buf_.size() && uint8_t(buf_[i]) >= 0x20 && uint8_t(buf_[i]) <= 0x2F) ++i;
-  if (i >= buf_.size()) return buf_.size() - start > kMaxLength ? start : 0;
+  // No terminal sends sequences this long: ESC [ was typed, not sent.
+  if (i - start > kMaxLength) return kNotSequence;
+  if (i >= buf_.size()) return kPending;
   const char fin = buf_[i];
   if (uint8_t(fin) < 0x40 || uint8_t(fin) > 0x7E) return i;  // malformed: drop it
   const size_t end = i + 1;
@@ -423,8 +431,8 @@ size_t KeyDecoder::DecodeCsi(size_t start, uint8_t alt, std::vector<InputEvent>&
 size_t KeyDecoder::DecodeSs3(size_t start, uint8_t alt, std::vector<InputEvent>& out) {
   size_t i = start;
   int m = 1;
-  while (i < buf_.size() && buf_[i] >= '0' && buf_[i] <= '9') m = (buf_[i++] - '0');
-  if (i >= buf_.size()) return 0;
+  while (i < buf_.size() && buf_[i] >= '0' && buf_[i] <= '9' && i - start < 2) m = (buf_[i++] - '0');
+  if (i >= buf_.size()) return kPending;
   const char f = buf_[i];
   PcKey k = LetterFinalKey(f);
   if (k == PcKey::None) {
@@ -444,7 +452,7 @@ size_t KeyDecoder::DecodeSs3(size_t start, uint8_t alt, std::vector<InputEvent>&
         }
     }
   }
-  if (k == PcKey::None && uint8_t(f) < 0x40) return 0;  // not SS3 after all
+  if (k == PcKey::None && uint8_t(f) < 0x40) return kNotSequence;
   if (k != PcKey::None) out.push_back(InputEvent::Tap(k, uint8_t(alt | XtermMods(m))));
   return i + 1;
 }

@@ -153,6 +153,36 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsAndPaste) {
   EXPECT_EQ(Show(d.Feed("1~b")), Show({Text(U"a\x1b[A\u00e9\r\n"), Ev(K::B)}));
 }
 
+// However the bytes are split into reads, the events are the same; and no
+// byte string crashes the decoder or leaves it holding bytes after a pause.
+TEST(KeyDecoder, ReadBoundariesDoNotChangeTheEvents) {
+  static constexpr char kAlphabet[] = "\x1b\x1b\x1b[[[O;;:~u1235790Aa~ZPR?c\x1d\x7f\r\xc3\xa9\xe2\x95";
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const int len = 1 + int(next() % 40);
+    for (int i = 0; i < len; ++i) bytes += kAlphabet[next() % (sizeof kAlphabet - 1)];
+    if (round % 7 == 0) bytes = "\x1b[" + std::string(next() % 90, '1') + "A" + bytes;
+    const bool kitty = round % 2 == 1;
+
+    KeyDecoder split;
+    split.SetKittyEvents(kitty);
+    std::vector<InputEvent> got;
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t n = std::min<size_t>(1 + next() % 4, bytes.size() - at);
+      for (InputEvent& e : split.Feed(bytes.substr(at, n))) got.push_back(e);
+      at += n;
+    }
+    for (InputEvent& e : split.Timeout()) got.push_back(e);
+    EXPECT_FALSE(split.Pending());
+    ASSERT_EQ(Show(got), Show(DecodeAll(bytes, kitty))) << "round " << round;
+  }
+}
+
 std::string ShowChanges(const std::vector<KeyChange>& v) {
   std::string s;
   for (const KeyChange& c : v) {
