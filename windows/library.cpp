@@ -64,6 +64,7 @@ bool WindowLibrary::NewWindow(TextWindow*& out, uint8_t left, uint8_t top, uint8
 
   auto record = std::make_unique<TextWindow>();
   TextWindow& w = *record;
+  if (!Allocate(w.Record, kTextWindowBytes)) return false;
   w.BeneathSize = uint16_t(width * 2 * height);
   const auto fail = [&] {
     FreeBuffers(w);
@@ -139,6 +140,7 @@ void WindowLibrary::FreeBuffers(TextWindow& w) {
   Release(w.Contents, w.BeneathSize);
   Release(w.Beneath, w.BeneathSize);
   Release(w.ShadeBuffer, w.ShadeSize);
+  Release(w.Record, kTextWindowBytes);
 }
 
 void WindowLibrary::FreeWindow(TextWindow* w) {
@@ -158,6 +160,16 @@ void WindowLibrary::SetDimFrame(TextWindow* w, const FrameChars& set, VideoAttr 
   w->DimTitleAttr = title_attr;
   w->DimDiffers = w->Framed && (w->BorderAttr != frame_attr || w->TitleAttr != title_attr ||
                                 w->FrameSet != set);
+}
+
+void WindowLibrary::LinkNodes() {
+  pc::Memory& mem = s_.machine().mem();
+  pc::FarPtr below{};
+  for (TextWindow* w : stack_) {
+    mem.WriteFar(w->Node, w->Record);
+    mem.WriteFar(w->Node.Plus(4), below);
+    below = w->Node;
+  }
 }
 
 void WindowLibrary::CaptureOwnContext(TextWindow& w, bool home) {

@@ -29,7 +29,8 @@ class WindowLibrary {
   WindowSettings settings;
   // The window on top, or null; always the head of the window stack.
   TextWindow* TopWindow = nullptr;
-  // The shown windows, bottom first: the last entry is the head (top).
+  // The shown windows, bottom first: the last entry is the head (top). The
+  // same list lives in PC memory as linked nodes (TextWindow::Node).
   const std::vector<TextWindow*>& WindowList() const { return stack_; }
 
   screen::Screen& scr() { return s_; }
@@ -77,6 +78,9 @@ class WindowLibrary {
 
  private:
   void FreeBuffers(TextWindow& w);
+  // Writes the stack into its nodes in PC memory: each node holds its
+  // window's record and the node below.
+  void LinkNodes();
   void CaptureOwnContext(TextWindow& w, bool home);
   void CapturePriorContext(TextWindow& w);
   void Activate(TextWindow& w);

@@ -55,6 +55,7 @@ bool WindowLibrary::RaiseWindow(TextWindow* w) {
     c.Frame(w->Left, w->Top, w->Right, w->Bottom, w->BorderAttr, w->TitleAttr, TitleOf(*w));
   }
   c.Flush();
+  LinkNodes();  // the nodes are reused: only their links change
   s_.state.CurrentAttr = w->BodyAttr;
   Activate(*w);
   s_.settings.FrameChars = aside;

@@ -17,8 +17,10 @@ void WindowLibrary::FrameWith(const TextWindow& w, const FrameChars& set, VideoA
 
 bool WindowLibrary::ShowOnTop(TextWindow* w) {
   if (!w || w->Shown) return false;
+  if (!Allocate(w->Node, kStackNodeBytes)) return false;
   TextWindow* below = TopWindow;
   stack_.push_back(w);
+  LinkNodes();
   CapturePriorContext(*w);
   s_.HideCursor();
   const FrameChars aside = s_.settings.FrameChars;
@@ -68,6 +70,7 @@ TextWindow* WindowLibrary::HideTop() {
 
   w->Shown = false;
   stack_.pop_back();
+  Release(w->Node, kStackNodeBytes);
   TopWindow = stack_.empty() ? nullptr : stack_.back();
   if (TopWindow && TopWindow->DimDiffers)
     FrameWith(*TopWindow, TopWindow->FrameSet, TopWindow->BorderAttr, TopWindow->TitleAttr);

@@ -1,10 +1,11 @@
 // The window library's records: the window, its saved screen context, the
 // library settings and the off-screen text screen.
 //
-// A window record is bookkeeping of the running program (host memory); every
-// buffer it points at (what it covers, its own picture, what its shadow
-// covers, its title) is a block of PC memory and counts toward the memory the
-// program keeps.
+// A window record is worked on as a C++ object of the running program, but
+// takes its place in PC memory like every buffer it points at (what it
+// covers, its own picture, what its shadow covers, its title), and so does
+// each node of the window stack: all of it counts toward the memory the
+// program keeps, and all of it can be refused when memory is short.
 #pragma once
 
 #include <array>
@@ -63,6 +64,11 @@ struct TextWindow {
   VideoAttr DimTitleAttr = 0;
   bool DimDiffers = false;
 
+  // Where the record and, while shown, its stack node live in PC memory
+  // (the library's own bookkeeping, not part of the record's fields).
+  pc::FarPtr Record{};
+  pc::FarPtr Node{};
+
   int Width() const { return Right - Left + 1; }
   int Height() const { return Bottom - Top + 1; }
 };
@@ -87,6 +93,13 @@ struct OffScreen {
   uint16_t Size = 0;     // Rows * Columns * 2 bytes
   pc::FarPtr Block{};    // as allocated: Size + 15 bytes
 };
+
+// Bytes a window record and a stack node take in the program's memory: the
+// record's fields in their order (two WindowContexts of 9 bytes each), and a
+// node's window pointer and pointer to the node below.
+inline constexpr uint16_t kWindowContextBytes = 9;
+inline constexpr uint16_t kTextWindowBytes = 58 + 2 * kWindowContextBytes;
+inline constexpr uint16_t kStackNodeBytes = 8;
 
 // ScreenUnitFlags bits by which the screen-management units see each other.
 inline constexpr uint8_t kScreenUnitFlag = 0x01;

@@ -102,6 +102,14 @@ class Model {
     ASSERT_EQ(list.size(), layers.size());
     for (size_t i = 0; i < list.size(); ++i) ASSERT_EQ(list[i], layers[i].w) << i;
     ASSERT_EQ(lib_.TopWindow, layers.empty() ? nullptr : layers.back().w);
+    // The stack's nodes in PC memory, from the top down.
+    pc::FarPtr node = layers.empty() ? pc::FarPtr{} : layers.back().w->Node;
+    for (size_t i = layers.size(); i-- > 0;) {
+      ASSERT_EQ(node, layers[i].w->Node) << "node of layer " << i;
+      ASSERT_EQ(pc_.m.mem().ReadFar(node), layers[i].w->Record);
+      node = pc_.m.mem().ReadFar(node.Plus(4));
+    }
+    ASSERT_TRUE(node.IsNull());
     ASSERT_EQ(pc_.Cells(), Compose(layers.size()));
     // The context is the top window's: its attribute, its text area as the
     // window, the cursor inside it; with no window, the first context.

@@ -79,9 +79,10 @@ TEST_F(Stack, NewWindowRefusalsLeaveNothingAllocated) {
   EXPECT_EQ(w, nullptr);
   EXPECT_EQ(pc.heap.outstanding(), 0u);
 
-  // Each of the four buffers of a kept, titled, shadowed window failing in turn.
+  // The record and each of the four buffers of a kept, titled, shadowed
+  // window failing in turn.
   lib.settings.CastShadows = true;
-  for (int ok = 0; ok < 4; ++ok) {
+  for (int ok = 0; ok < 5; ++ok) {
     SCOPED_TRACE(ok);
     pc.heap.allocations = 0;
     pc.heap.fail_after = ok;
@@ -94,6 +95,20 @@ TEST_F(Stack, NewWindowRefusalsLeaveNothingAllocated) {
   lib.FreeWindow(w);
   EXPECT_EQ(pc.heap.outstanding(), 0u);
   EXPECT_EQ(pc.heap.bad_frees, 0);
+}
+
+TEST_F(Stack, ShowOnTopWithoutMemoryForItsStackNodeChangesNothing) {
+  TextWindow* a = Make(5, 3, 40, 15);
+  ASSERT_TRUE(lib.ShowOnTop(a));
+  TextWindow* b = Make(20, 8, 60, 20);
+  const auto before = pc.Cells();
+  pc.heap.fail_after = pc.heap.allocations;
+  EXPECT_FALSE(lib.ShowOnTop(b));
+  EXPECT_FALSE(b->Shown);
+  EXPECT_EQ(lib.TopWindow, a);
+  EXPECT_EQ(pc.Cells(), before);
+  pc.heap.fail_after = -1;
+  EXPECT_TRUE(lib.ShowOnTop(b));
 }
 
 TEST_F(Stack, ShowDrawsFrameTitleAndClearsHideRestores) {
