@@ -62,6 +62,14 @@ void Dos::Boot(Pc&) {
   // A block device header for INT 24h's BP:SI: next = FFFF:FFFF, attribute 0.
   mem().WriteFar(FarPtr{kKernelSegment, kBlockDeviceHeader}, FarPtr{0xFFFF, 0xFFFF});
   arena_.Init();
+  const FarPtr lol{kKernelSegment, kListOfLists};
+  mem().Write16(lol.Plus(-2), kFirstMcb);
+  mem().Write16(lol.Plus(0x10), 512);  // largest sector
+  mem().Write8(lol.Plus(0x20), uint8_t(config().drives.size()));
+  mem().Write8(lol.Plus(0x21), 5);     // LASTDRIVE=E
+  mem().WriteFar(lol.Plus(0x22), FarPtr{0xFFFF, 0xFFFF});
+  mem().Write16(lol.Plus(0x26), 0x8004);
+  for (int i = 0; i < 8; ++i) mem().Write8(lol.Plus(0x2C + i), uint8_t("NUL     "[i]));
   const uint8_t want = DriveIndex(config().default_drive);
   default_drive = drives_.Exists(want) ? want : 2;
   InstallVectors();

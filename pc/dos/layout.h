@@ -14,6 +14,9 @@ namespace pc::dos {
 // the stack the guest's main routine runs DOS calls on.
 inline constexpr uint16_t kKernelSegment = 0x0080;
 inline constexpr uint16_t kKernelParagraphs = 0x0100;
+// DOS's "list of lists" (function 52h): the first MCB's segment is the
+// word before it, the NUL device header at +22h.
+inline constexpr uint16_t kListOfLists = 0x0040;
 inline constexpr uint16_t kRoutineArea = 0x0400;  // 256 routine slots
 inline constexpr uint16_t kRoutineAreaBytes = 0x0400;
 inline constexpr uint16_t kIretOffset = 0x0800;          // a lone CFh

@@ -81,6 +81,12 @@ void GetDta(Dos& d, Regs& r) {
   r.bx = d.dta.offset;
 }
 
+// 52h: address of DOS's list of lists in ES:BX (first MCB segment at BX-2).
+void ListOfLists(Dos&, Regs& r) {
+  r.es = kKernelSegment;
+  r.bx = kListOfLists;
+}
+
 // 59h: extended error: AX code, BH class, BL suggested action, CH locus.
 void ExtendedError(Dos& d, Regs& r) {
   const DosError e = d.last_error();
@@ -120,6 +126,7 @@ void AddSystemServices(ServiceTable& t) {
   t[0x35] = GetVector;
   t[0x50] = SetPsp;
   t[0x51] = GetPsp;
+  t[0x52] = ListOfLists;
   t[0x59] = ExtendedError;
   t[0x62] = GetPsp;
 }

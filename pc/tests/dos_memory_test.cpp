@@ -45,11 +45,11 @@ TEST_F(MemoryServices, AllocateResizeFreeOnRealMcbs) {
   });
   Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
   ASSERT_FALSE(a.cf());
-  EXPECT_EQ(mcb_a.kind, 'M');
-  EXPECT_EQ(mcb_a.owner, psp);
-  EXPECT_EQ(mcb_a.size, 0x20);
+  EXPECT_EQ(uint16_t(mcb_a.kind), 'M');
+  EXPECT_EQ(uint16_t(mcb_a.owner), psp);
+  EXPECT_EQ(uint16_t(mcb_a.size), 0x20);
   EXPECT_EQ(b.ax, a.ax + 0x21);  // first fit, right behind a
-  EXPECT_EQ(mcb_b.size, 0x10);
+  EXPECT_EQ(uint16_t(mcb_b.size), 0x10);
   EXPECT_TRUE(too_big.cf());
   EXPECT_EQ(too_big.ax, 0x08);
   EXPECT_GT(too_big.bx, 0x1000);  // the largest free block
@@ -61,6 +61,24 @@ TEST_F(MemoryServices, AllocateResizeFreeOnRealMcbs) {
   EXPECT_FALSE(free_a.cf());
   EXPECT_TRUE(max_after.cf());
   EXPECT_EQ(max_after.bx, too_big.bx);
+}
+
+TEST_F(MemoryServices, ListOfListsLeadsToTheFirstMcb) {
+  uint16_t first = 0;
+  std::vector<ArenaBlock> walked;
+  Dos* dp = nullptr;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    const Regs q = Calls(ctx).Dos(0x5200);
+    first = ctx.machine.mem().Read16(FarPtr{q.es, uint16_t(q.bx - 2)});
+    dp->arena().Blocks(walked);
+    return 0;
+  });
+  Run([&](Machine&, Dos& d) {
+    dp = &d;
+    d.StartProgram("T.EXE", "");
+  });
+  ASSERT_FALSE(walked.empty());
+  EXPECT_EQ(first + 1, walked.front().segment);
 }
 
 TEST_F(MemoryServices, TrashedArenaIsReported) {

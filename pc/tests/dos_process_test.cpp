@@ -46,7 +46,7 @@ TEST_P(Environment, PspEnvironmentAndCommandTail) {
   Run([](Machine&, Dos& d) { EXPECT_EQ(d.StartProgram("c:\\sub\\prog.exe", "one two").error, DosError::None); });
   EXPECT_EQ(psp.int20[0], 0xCD);
   EXPECT_EQ(psp.int20[1], 0x20);
-  EXPECT_EQ(psp.top, seg + mcb.size);
+  EXPECT_EQ(uint16_t(psp.top), seg + mcb.size);
   EXPECT_EQ(psp.jft[0], psp.jft[1]);  // CON inherited
   EXPECT_EQ(psp.jft[5], kJftFree);
   EXPECT_EQ(std::string(psp.tail, psp.tail_length), " one two");
@@ -263,8 +263,8 @@ TEST_F(Processes, ResidentProgramKeepsItsHookAndAStaleVectorFaults) {
       },
       true);
   EXPECT_EQ(tsr.exit_type, ExitType::Resident);
-  EXPECT_EQ(kept.owner, resident_psp);
-  EXPECT_EQ(kept.size, kKeep);
+  EXPECT_EQ(uint16_t(kept.owner), resident_psp);
+  EXPECT_EQ(uint16_t(kept.size), kKeep);
   EXPECT_EQ(answer.ax, 0x1234);
   EXPECT_LT(free_resident, free_start);
   EXPECT_GT(free_released, free_resident);
