@@ -69,7 +69,7 @@ bool WinDemo::Start() {
     return false;
   }
   // The time of day: the BIOS tick count.
-  seed_ = s_.machine().mem().Read32(pc::bda::At(pc::bda::kTickCount)) * 2654435761u | 1;
+  seed_ = (s_.machine().mem().Read32(pc::bda::At(pc::bda::kTickCount)) * 2654435761u) | 1;
 
   if (!lib_.NewOffScreen(picture_, kPictureRows, kPictureColumns)) {
     Fatal();
