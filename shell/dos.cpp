@@ -5,11 +5,15 @@
 namespace shell {
 
 namespace {
-// Areas of the transfer buffer.
+// Areas of the transfer buffer; the file API has the rest from kFiles on.
 constexpr uint16_t kPath1 = 0x0000, kPath2 = 0x0100, kDta = 0x0200, kLine = 0x0280,
-                   kExecBlock = 0x0380, kTail = 0x03A0, kData = 0x0400;
-constexpr uint16_t kDataBytes = Dos::kBufferBytes - kData;
+                   kExecBlock = 0x0380, kTail = 0x03A0, kFiles = 0x0400;
+
+uint8_t Code(pc::dosapi::DosError e) { return uint8_t(e); }
 }  // namespace
+
+Dos::Dos(pc::dos::ProgramContext& ctx, FarPtr buffer)
+    : m_(ctx.machine), buf_(buffer), files_(ctx, buffer.Plus(kFiles), kBufferBytes - kFiles) {}
 
 Regs Dos::Call(Regs q) {
   const Regs* cur = m_.current_regs();
@@ -30,15 +34,17 @@ FarPtr Dos::PutString(std::string_view s, uint16_t at) {
   return p;
 }
 
-void Dos::Write(std::string_view text) {
-  while (!text.empty()) {
-    const uint16_t n = uint16_t(std::min<size_t>(text.size(), kDataBytes));
-    m_.mem().WriteBytes(buf_.Plus(kData),
-                        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), n));
-    WriteFile(1, nullptr, n);
-    text.remove_prefix(n);
-  }
+uint8_t Dos::PathCall(uint8_t function, std::string_view name) {
+  const FarPtr p = PutString(name, kPath1);
+  Regs q;
+  q.ax = uint16_t(function << 8);
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q = Call(q);
+  return q.cf() ? q.al() : 0;
 }
+
+void Dos::Write(std::string_view text) { files_.WriteStdout(text); }
 
 std::string Dos::ReadLine() {
   const FarPtr line = buf_.Plus(kLine);
@@ -62,99 +68,43 @@ uint8_t Dos::ReadKey() {
 }
 
 uint8_t Dos::Open(std::string_view name, uint8_t mode, uint16_t& handle) {
-  const FarPtr p = PutString(name, kPath1);
-  Regs q;
-  q.ax = uint16_t(0x3D00 | mode);
-  q.ds = p.segment;
-  q.dx = p.offset;
-  q = Call(q);
-  if (q.cf()) return q.al();
-  handle = q.ax;
-  return 0;
+  return Code(files_.Open(name, pc::dosapi::OpenMode(mode), handle));
 }
 
-uint8_t Dos::Create(std::string_view name, uint16_t& handle) {
-  const FarPtr p = PutString(name, kPath1);
-  Regs q;
-  q.ax = 0x3C00;
-  q.cx = 0;
-  q.ds = p.segment;
-  q.dx = p.offset;
-  q = Call(q);
-  if (q.cf()) return q.al();
-  handle = q.ax;
-  return 0;
-}
+uint8_t Dos::Create(std::string_view name, uint16_t& handle) { return Code(files_.Create(name, handle)); }
 
 uint8_t Dos::Read(uint16_t handle, std::vector<uint8_t>& out, uint16_t max) {
-  const FarPtr data = buf_.Plus(kData);
-  Regs q;
-  q.ax = 0x3F00;
-  q.bx = handle;
-  q.cx = std::min(max, kDataBytes);
-  q.ds = data.segment;
-  q.dx = data.offset;
-  q = Call(q);
-  if (q.cf()) return q.al();
-  out = m_.mem().ReadBytes(data, q.ax);
-  return 0;
+  out.resize(max);
+  uint16_t got = 0;
+  const uint8_t err = Code(files_.Read(handle, out, got));
+  out.resize(err == 0 ? got : 0);
+  return err;
 }
 
-// Writes n bytes; data == nullptr means they are already in the data area.
 uint8_t Dos::WriteFile(uint16_t handle, const uint8_t* data, uint16_t n) {
-  const FarPtr area = buf_.Plus(kData);
-  n = std::min(n, kDataBytes);
-  if (data) m_.mem().WriteBytes(area, std::span<const uint8_t>(data, n));
-  Regs q;
-  q.ax = 0x4000;
-  q.bx = handle;
-  q.cx = n;
-  q.ds = area.segment;
-  q.dx = area.offset;
-  q = Call(q);
-  if (q.cf()) return q.al();
-  return q.ax == n ? 0 : 0x1D;  // a short write: the disk is full
+  uint16_t put = 0;
+  const uint8_t err = Code(files_.Write(handle, std::span<const uint8_t>(data, n), put));
+  if (err != 0) return err;
+  return put == n ? 0 : 0x1D;  // a short write: the disk is full
 }
 
-void Dos::Close(uint16_t handle) {
-  Regs q;
-  q.ax = 0x3E00;
-  q.bx = handle;
-  Call(q);
-}
+void Dos::Close(uint16_t handle) { files_.Close(handle); }
 
-uint8_t Dos::Delete(std::string_view name) {
-  const FarPtr p = PutString(name, kPath1);
-  Regs q;
-  q.ax = 0x4100;
-  q.ds = p.segment;
-  q.dx = p.offset;
-  q = Call(q);
-  return q.cf() ? q.al() : 0;
-}
+uint8_t Dos::Delete(std::string_view name) { return Code(files_.Delete(name)); }
 
-uint8_t Dos::Rename(std::string_view from, std::string_view to) {
-  const FarPtr a = PutString(from, kPath1), b = PutString(to, kPath2);
-  Regs q;
-  q.ax = 0x5600;
-  q.ds = a.segment;
-  q.dx = a.offset;
-  q.es = b.segment;
-  q.di = b.offset;
-  q = Call(q);
-  return q.cf() ? q.al() : 0;
-}
+uint8_t Dos::Rename(std::string_view from, std::string_view to) { return Code(files_.Rename(from, to)); }
 
 uint8_t Dos::GetAttributes(std::string_view name, uint16_t& attr) {
-  const FarPtr p = PutString(name, kPath1);
-  Regs q;
-  q.ax = 0x4300;
-  q.ds = p.segment;
-  q.dx = p.offset;
-  q = Call(q);
-  if (q.cf()) return q.al();
-  attr = q.cx;
-  return 0;
+  return Code(files_.GetAttributes(name, attr));
+}
+
+void Dos::SetDta() {
+  const FarPtr dta = buf_.Plus(kDta);
+  Regs set;
+  set.ax = 0x1A00;
+  set.ds = dta.segment;
+  set.dx = dta.offset;
+  Call(set);
 }
 
 DirEntry Dos::ReadDta() const {
@@ -170,12 +120,7 @@ DirEntry Dos::ReadDta() const {
 }
 
 uint8_t Dos::FindFirst(std::string_view pattern, uint8_t attrs, DirEntry& e) {
-  const FarPtr dta = buf_.Plus(kDta);
-  Regs set;
-  set.ax = 0x1A00;
-  set.ds = dta.segment;
-  set.dx = dta.offset;
-  Call(set);
+  SetDta();
   const FarPtr p = PutString(pattern, kPath1);
   Regs q;
   q.ax = 0x4E00;
@@ -189,12 +134,7 @@ uint8_t Dos::FindFirst(std::string_view pattern, uint8_t attrs, DirEntry& e) {
 }
 
 uint8_t Dos::FindNext(DirEntry& e) {
-  const FarPtr dta = buf_.Plus(kDta);
-  Regs set;
-  set.ax = 0x1A00;
-  set.ds = dta.segment;
-  set.dx = dta.offset;
-  Call(set);
+  SetDta();
   Regs q;
   q.ax = 0x4F00;
   q = Call(q);
@@ -203,55 +143,13 @@ uint8_t Dos::FindNext(DirEntry& e) {
   return 0;
 }
 
-uint8_t Dos::MkDir(std::string_view name) {
-  const FarPtr p = PutString(name, kPath1);
-  Regs q;
-  q.ax = 0x3900;
-  q.ds = p.segment;
-  q.dx = p.offset;
-  q = Call(q);
-  return q.cf() ? q.al() : 0;
-}
+uint8_t Dos::MkDir(std::string_view name) { return PathCall(0x39, name); }
+uint8_t Dos::RmDir(std::string_view name) { return PathCall(0x3A, name); }
+uint8_t Dos::ChDir(std::string_view name) { return PathCall(0x3B, name); }
 
-uint8_t Dos::RmDir(std::string_view name) {
-  const FarPtr p = PutString(name, kPath1);
-  Regs q;
-  q.ax = 0x3A00;
-  q.ds = p.segment;
-  q.dx = p.offset;
-  q = Call(q);
-  return q.cf() ? q.al() : 0;
-}
+uint8_t Dos::GetCwd(uint8_t drive, std::string& dir) { return Code(files_.CurrentDirectory(drive, dir)); }
 
-uint8_t Dos::ChDir(std::string_view name) {
-  const FarPtr p = PutString(name, kPath1);
-  Regs q;
-  q.ax = 0x3B00;
-  q.ds = p.segment;
-  q.dx = p.offset;
-  q = Call(q);
-  return q.cf() ? q.al() : 0;
-}
-
-uint8_t Dos::GetCwd(uint8_t drive, std::string& dir) {
-  const FarPtr p = buf_.Plus(kPath2);
-  Regs q;
-  q.ax = 0x4700;
-  q.set_dl(drive);
-  q.ds = p.segment;
-  q.si = p.offset;
-  q = Call(q);
-  if (q.cf()) return q.al();
-  dir = m_.mem().ReadAsciiz(p, 64);
-  return 0;
-}
-
-uint8_t Dos::CurrentDrive() {
-  Regs q;
-  q.ax = 0x1900;
-  return Call(q).al();
-}
-
+uint8_t Dos::CurrentDrive() { return files_.CurrentDrive(); }
 void Dos::SetDrive(uint8_t drive) {
   Regs q;
   q.ax = 0x0E00;

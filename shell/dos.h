@@ -1,5 +1,6 @@
-// The DOS services the command interpreter uses, over INT 21h. Strings go
-// to DOS through a transfer buffer in the interpreter's own memory.
+// The DOS services the command interpreter uses, over INT 21h. File calls
+// go through the DOS file API; the rest (directories, search, EXEC) are here.
+// Strings go to DOS through a transfer buffer in the interpreter's own memory.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "pc/core/machine.h"
+#include "pc/dos/program.h"
+#include "pc/dosapi/dos_file_api.h"
 
 namespace shell {
 
@@ -29,10 +32,10 @@ inline constexpr uint8_t kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem =
 
 class Dos {
  public:
-  // `buffer` is kBufferBytes of the interpreter's memory; the DTA, the line
-  // input buffer and the EXEC parameter block live in it too.
+  // `buffer` is kBufferBytes of the interpreter's memory: the DTA, the line
+  // input buffer, the EXEC parameter block, and the file API's transfer area.
   static constexpr uint16_t kBufferBytes = 0x1400;
-  Dos(Machine& m, FarPtr buffer) : m_(m), buf_(buffer) {}
+  Dos(pc::dos::ProgramContext& ctx, FarPtr buffer);
 
   Machine& machine() { return m_; }
 
@@ -74,10 +77,14 @@ class Dos {
  private:
   Regs Call(Regs q);
   FarPtr PutString(std::string_view s, uint16_t at);  // zero-terminated at buffer + at
+  // A function that takes a path in DS:DX and reports only carry and AL.
+  uint8_t PathCall(uint8_t function, std::string_view name);
+  void SetDta();
   DirEntry ReadDta() const;
 
   Machine& m_;
   FarPtr buf_;
+  pc::dosapi::DosFileApi files_;
 };
 
 }  // namespace shell

@@ -36,7 +36,7 @@ uint16_t OwnEnvironment(pc::dos::ProgramContext& ctx) {
 int CommandProgram::Main(pc::dos::ProgramContext& ctx) {
   const std::optional<pc::FarPtr> buffer = ctx.HeapAlloc(Dos::kBufferBytes);
   if (!buffer) return 1;
-  Dos dos(ctx.machine, *buffer);
+  Dos dos(ctx, *buffer);
   // Keep only what the interpreter uses, so the programs it starts get the rest.
   pc::Regs shrink = ctx.regs;
   shrink.ax = 0x4A00;
