@@ -139,6 +139,8 @@ class Dos : public Component {
   FarPtr dta;
   uint8_t default_drive = 2;
   bool break_check = false;
+  bool verify = false;
+  uint32_t days_since_1980 = 5479;  // the date starts at 1 January 1995
   std::optional<uint8_t> pending_scan;  // second byte of an extended key (01h/07h/08h)
   uint16_t con_column = 0;
   ExitType last_exit_type = ExitType::Normal;

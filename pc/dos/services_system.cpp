@@ -87,6 +87,91 @@ void ListOfLists(Dos&, Regs& r) {
   r.bx = kListOfLists;
 }
 
+// 0Dh: disk reset (host files are written through: nothing to flush).
+void DiskReset(Dos&, Regs&) {}
+
+// 2Ah: date: CX year, DH month, DL day, AL day of the week.
+void GetDate(Dos& d, Regs& r) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  Regs q = r;
+  q.ax = 0x0000;
+  d.machine().Int(0x1A, q);  // a midnight passed since the last look moves the date on
+  if (q.al()) ++d.days_since_1980;
+  int y = 1980, m = 1, day = 1;
+  for (uint32_t n = d.days_since_1980; n > 0; --n) {
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (++day > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) {
+      day = 1;
+      if (++m > 12) m = 1, ++y;
+    }
+  }
+  r.cx = uint16_t(y);
+  r.set_dh(uint8_t(m));
+  r.set_dl(uint8_t(day));
+  r.set_al(uint8_t((d.days_since_1980 + 2) % 7));  // 1 January 1980 was a Tuesday
+}
+
+// 2Bh: set the date CX/DH/DL; AL = 00h, or FFh for an invalid date.
+void SetDate(Dos& d, Regs& r) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int y = r.cx, m = r.dh(), day = r.dl();
+  auto leap = [](int yy) { return (yy % 4 == 0 && yy % 100 != 0) || yy % 400 == 0; };
+  if (y < 1980 || y > 2099 || m < 1 || m > 12 || day < 1 || day > kDays[m - 1] + (m == 2 && leap(y) ? 1 : 0)) {
+    r.set_al(0xFF);
+    return;
+  }
+  uint32_t n = 0;
+  for (int yy = 1980; yy < y; ++yy) n += leap(yy) ? 366 : 365;
+  for (int mm = 1; mm < m; ++mm) n += uint32_t(kDays[mm - 1] + (mm == 2 && leap(y) ? 1 : 0));
+  d.days_since_1980 = n + uint32_t(day - 1);
+  r.set_al(0x00);
+}
+
+// 2Ch: time of day from the BIOS tick count: CH hours, CL minutes, DH seconds, DL hundredths.
+void GetTime(Dos& d, Regs& r) {
+  Regs q = r;
+  q.ax = 0x0000;
+  d.machine().Int(0x1A, q);
+  if (q.al()) ++d.days_since_1980;
+  const uint64_t ticks = (uint64_t(q.cx) << 16) | q.dx;
+  const uint64_t cs = ticks * 65536 * 100 / kTimerHz;  // hundredths since midnight
+  r.set_ch(uint8_t(cs / 360000 % 24));
+  r.set_cl(uint8_t(cs / 6000 % 60));
+  r.set_dh(uint8_t(cs / 100 % 60));
+  r.set_dl(uint8_t(cs % 100));
+}
+
+// 2Dh: set the time of day (through the BIOS tick count); AL = FFh when invalid.
+void SetTime(Dos& d, Regs& r) {
+  if (r.ch() > 23 || r.cl() > 59 || r.dh() > 59 || r.dl() > 99) {
+    r.set_al(0xFF);
+    return;
+  }
+  const uint64_t cs = ((uint64_t(r.ch()) * 60 + r.cl()) * 60 + r.dh()) * 100 + r.dl();
+  // Rounded up, so that reading the time back gives at least what was set.
+  const uint64_t ticks = (cs * kTimerHz + 65536 * 100 - 1) / (65536 * 100);
+  Regs q = r;
+  q.ax = 0x0100;
+  q.cx = uint16_t(ticks >> 16);
+  q.dx = uint16_t(ticks);
+  d.machine().Int(0x1A, q);
+  r.set_al(0x00);
+}
+
+// 2Eh: set the verify switch AL; 54h: get it in AL.
+void SetVerify(Dos& d, Regs& r) { d.verify = r.al() != 0; }
+void GetVerify(Dos& d, Regs& r) { r.set_al(d.verify ? 1 : 0); }
+
+// 58h: allocation strategy: AL 00h gets (AX = 0, first fit), 01h sets (accepted, first fit kept).
+void AllocStrategy(Dos& d, Regs& r) {
+  if (r.al() == 0x00) {
+    r.ax = 0;
+  } else if (r.al() != 0x01) {
+    return d.Fail(r, DosError::InvalidFunction);
+  }
+  d.Succeed(r);
+}
+
 // 59h: extended error: AX code, BH class, BL suggested action, CH locus.
 void ExtendedError(Dos& d, Regs& r) {
   const DosError e = d.last_error();
@@ -115,10 +200,16 @@ void ExtendedError(Dos& d, Regs& r) {
 }  // namespace
 
 void AddSystemServices(ServiceTable& t) {
+  t[0x0D] = DiskReset;
   t[0x0E] = SelectDrive;
   t[0x19] = GetDrive;
   t[0x1A] = SetDta;
   t[0x25] = SetVector;
+  t[0x2A] = GetDate;
+  t[0x2B] = SetDate;
+  t[0x2C] = GetTime;
+  t[0x2D] = SetTime;
+  t[0x2E] = SetVerify;
   t[0x2F] = GetDta;
   t[0x30] = Version;
   t[0x33] = BreakCheck;
@@ -127,6 +218,8 @@ void AddSystemServices(ServiceTable& t) {
   t[0x50] = SetPsp;
   t[0x51] = GetPsp;
   t[0x52] = ListOfLists;
+  t[0x54] = GetVerify;
+  t[0x58] = AllocStrategy;
   t[0x59] = ExtendedError;
   t[0x62] = GetPsp;
 }

@@ -213,5 +213,52 @@ TEST_F(Kernel, VectorsPspDtaDriveAndBreakState) {
   EXPECT_EQ(ext.bh(), 0x08);  // class: not found
 }
 
+TEST_F(Kernel, DateAndTime) {
+  struct DateCase {
+    uint16_t year;
+    uint8_t month, day;
+    bool valid;
+    uint8_t weekday;
+  };
+  const DateCase cases[] = {
+      {1980, 1, 1, true, 2}, {2000, 2, 29, true, 2}, {1999, 2, 29, false, 0},
+      {1979, 12, 31, false, 0}, {2024, 12, 31, true, 2}, {2024, 13, 1, false, 0},
+  };
+  std::vector<Regs> set, got;
+  Regs time_set, time_bad, time_got;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    for (const DateCase& c : cases) {
+      Regs q;
+      q.ax = 0x2B00;
+      q.cx = c.year;
+      q.set_dh(c.month);
+      q.set_dl(c.day);
+      set.push_back(k.Int(0x21, q));
+      got.push_back(k.Dos(0x2A00));
+    }
+    time_set = k.Dos(0x2D00, 0, 0x0D1E, 0x0500);  // 13:30:05.00
+    time_bad = k.Dos(0x2D00, 0, 0x183C, 0);
+    time_got = k.Dos(0x2C00);
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  ASSERT_EQ(set.size(), std::size(cases));
+  for (size_t i = 0; i < set.size(); ++i) {
+    const DateCase& c = cases[i];
+    EXPECT_EQ(set[i].al(), c.valid ? 0x00 : 0xFF) << c.year << "-" << int(c.month) << "-" << int(c.day);
+    if (!c.valid) continue;
+    EXPECT_EQ(got[i].cx, c.year);
+    EXPECT_EQ(got[i].dh(), c.month);
+    EXPECT_EQ(got[i].dl(), c.day);
+    EXPECT_EQ(got[i].al(), c.weekday) << c.year;
+  }
+  EXPECT_EQ(time_set.al(), 0x00);
+  EXPECT_EQ(time_bad.al(), 0xFF);
+  EXPECT_EQ(time_got.ch(), 13);
+  EXPECT_EQ(time_got.cl(), 30);
+  EXPECT_EQ(time_got.dh(), 5);
+}
+
 }  // namespace
 }  // namespace pc::dos::testing
