@@ -169,11 +169,20 @@ uint8_t DosFileApi::CurrentDrive() {
 }
 
 void DosFileApi::WriteStdout(std::string_view text) {
+  // Console text: a bare line feed ends a line, which on DOS is CR LF (as a
+  // run-time's text-mode output writes it).
+  std::string dos_text;
+  dos_text.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) dos_text.push_back('\r');
+    dos_text.push_back(text[i]);
+  }
+  std::string_view rest = dos_text;
   uint16_t put = 0;
-  while (!text.empty()) {
-    const size_t n = std::min<size_t>(text.size(), 0xFFFF);
-    Write(kStdout, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), n), put);
-    text.remove_prefix(n);
+  while (!rest.empty()) {
+    const size_t n = std::min<size_t>(rest.size(), 0xFFFF);
+    Write(kStdout, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(rest.data()), n), put);
+    rest.remove_prefix(n);
   }
 }
 

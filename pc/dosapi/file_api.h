@@ -67,7 +67,8 @@ class FileApi {
   virtual uint8_t CurrentDrive() = 0;                                             // 19h: 0 = A:
 
   // Console: text to standard output (function 40h on handle 1), and one
-  // key from standard input; nullopt when input has ended.
+  // key from standard input; nullopt when input has ended. A bare "\n" ends
+  // a line: DOS gets CR LF for it, the host a line feed.
   virtual void WriteStdout(std::string_view text) = 0;
   virtual std::optional<uint8_t> ReadKey() = 0;
 };

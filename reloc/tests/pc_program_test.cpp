@@ -65,7 +65,13 @@ TEST_F(QuibexInThePc, SameOutputAndFilesAsTheLogic) {
     MemFileApi io;
     io.Put("PROG.EXE", exe);
     EXPECT_EQ(code, RunQuibex(c.build, io, CommandTailArgs(c.tail)));
-    EXPECT_EQ(screen, io.stdout_text);
+    // The same text, with the line ends a DOS console gets.
+    std::string dos_text;
+    for (char ch : io.stdout_text) {
+      if (ch == '\n') dos_text.push_back('\r');
+      dos_text.push_back(ch);
+    }
+    EXPECT_EQ(screen, dos_text);
     EXPECT_EQ(ReadFile((drive.path() / "PROG.EXE").string()), io.Get("PROG.EXE"));
     EXPECT_EQ(std::filesystem::exists(drive.path() / "PROG.BAK"), io.Has("PROG.BAK"));
   }
