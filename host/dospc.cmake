@@ -32,6 +32,14 @@ if(TARGET windemo_program)
   target_link_libraries(dospc PRIVATE windemo_program)
   target_compile_definitions(dospc PRIVATE DOSPC_WITH_WINDEMO)
 endif()
+if(TARGET reloc_program)
+  target_link_libraries(dospc PRIVATE reloc_program)
+  target_compile_definitions(dospc PRIVATE DOSPC_WITH_QUIBEX)
+endif()
+if(TARGET helpc_program)
+  target_link_libraries(dospc PRIVATE helpc_program)
+  target_compile_definitions(dospc PRIVATE DOSPC_WITH_HLPCOMP)
+endif()
 
 dospc_test(dospc_frontend_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_decoder_test.cpp

@@ -7,6 +7,12 @@
 #ifdef DOSPC_WITH_WINDEMO
 #include "windows/program.h"
 #endif
+#ifdef DOSPC_WITH_QUIBEX
+#include "reloc/program.h"
+#endif
+#ifdef DOSPC_WITH_HLPCOMP
+#include "helpc/program.h"
+#endif
 
 namespace dospc {
 
@@ -16,6 +22,12 @@ void AddPrograms([[maybe_unused]] pc::dos::ProgramCatalog& catalog) {
 #endif
 #ifdef DOSPC_WITH_WINDEMO
   windows::AddToCatalog(catalog);
+#endif
+#ifdef DOSPC_WITH_QUIBEX
+  reloc::AddToCatalog(catalog);
+#endif
+#ifdef DOSPC_WITH_HLPCOMP
+  helpc::AddToCatalog(catalog);
 #endif
 }
 
