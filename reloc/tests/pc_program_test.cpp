@@ -84,7 +84,7 @@ TEST_F(QuibexInThePc, AsksForTheNameWithoutArguments) {
   TypeText("prog\r");
   EXPECT_EQ(result.exit_code, 0) << screen;
   EXPECT_EQ(ReadFile((drive.path() / "PROG.BAK").string()), exe);
-  EXPECT_NE(screen.find("6 relocation entries copied\n0 relocation entries in base table\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("6 relocation entries copied\r\n0 relocation entries in base table\r\n"), std::string::npos) << screen;
 }
 
 }  // namespace
