@@ -296,6 +296,21 @@ TEST_F(Processes, ProgramRewritingItsImageChangesTheNextStart) {
   EXPECT_EQ(seen, (std::vector<std::string>{"cfg=A", "cfg=B"}));
 }
 
+TEST_F(Processes, DefaultMainStartsTheCommandInterpreterFromTheDefaultDrive) {
+  std::string path, comspec;
+  AddProgram("COMMAND", "COMMAND.COM", [&](ProgramContext& ctx) {
+    path = ctx.program_path;
+    comspec = EnvStrings(ctx.machine.mem(), ctx.machine.mem().Read16(FarPtr{ctx.psp, 0x2C}), nullptr)[0];
+    return 0;
+  });
+  config.drives['C'].root = drive.path();
+  pc = std::make_unique<Pc>(config);
+  pc->Boot();
+  EXPECT_EQ(pc->machine().RunUntilIdle(), GuestState::Idle);  // the interpreter ended: DOS waits
+  EXPECT_EQ(path, "C:\\COMMAND.COM");
+  EXPECT_EQ(comspec, "COMSPEC=C:\\COMMAND.COM");
+}
+
 TEST_F(Processes, ImageOfAnUnknownProgramIsAMachineFault) {
   ExeSpec spec;
   spec.program = "NOSUCH";
