@@ -77,9 +77,12 @@ void Dos::CtrlC(Regs& r) {
   if (end && current_psp_ != root_psp_) Terminate(0, ExitType::CtrlC);
 }
 
+// Ctrl-C, or the empty key word the BIOS stores for Ctrl-Break.
+bool IsBreak(uint16_t key) { return uint8_t(key) == kCtrlC || key == 0x0000; }
+
 void Dos::PollBreak(Regs& r) {
   const std::optional<uint16_t> k = PeekKey(r);
-  if (!k || uint8_t(*k) != kCtrlC) return;
+  if (!k || !IsBreak(*k)) return;
   Regs q = r;
   q.ax = 0x0000;
   machine().Int(0x16, q);
@@ -102,11 +105,12 @@ uint8_t Dos::StdinChar(Regs& r, bool echo, bool check_break) {
     }
     const uint16_t key = ReadKeyWord(r, true);
     uint8_t ch = uint8_t(key);
-    if (ch == 0x00) pending_scan = uint8_t(key >> 8);
-    if (check_break && ch == kCtrlC) {
+    if (check_break && IsBreak(key)) {
       CtrlC(r);
       continue;
     }
+    if (key == 0x0000) ch = kCtrlC;  // Ctrl-Break where nobody checks: a Ctrl-C character
+    else if (ch == 0x00) pending_scan = uint8_t(key >> 8);
     if (echo && ch != 0) StdoutChar(r, ch);
     return ch;
   }
@@ -126,12 +130,12 @@ void Dos::ReadLine(Regs& r, size_t max_chars, std::string& line) {
   for (;;) {
     const uint16_t key = ReadKeyWord(r, true);
     const uint8_t ch = uint8_t(key);
-    if (ch == 0x00 || (ch == 0xE0 && (key >> 8) != 0)) continue;  // editing keys are not kept
-    if (ch == kCtrlC) {
+    if (IsBreak(key)) {
       CtrlC(r);
       line.clear();
       continue;
     }
+    if (ch == 0x00 || (ch == 0xE0 && (key >> 8) != 0)) continue;  // editing keys are not kept
     if (ch == kCr) {
       ConOut(r, kCr);
       return;
@@ -230,7 +234,7 @@ void InputStatus(Dos& d, Regs& r) {
   if (!ready) {
     if (StdIsCon(d, 0)) {
       const std::optional<uint16_t> k = d.PeekKey(r);
-      if (k && uint8_t(*k) == kCtrlC) {
+      if (k && IsBreak(*k)) {
         d.PollBreak(r);
         ready = d.PeekKey(r).has_value();
       } else {

@@ -23,6 +23,7 @@
 namespace pc::dos {
 
 class Dos;
+bool IsBreak(uint16_t key);  // Ctrl-C or Ctrl-Break as a BIOS key word
 using Service = void (*)(Dos&, Regs&);
 using ServiceTable = std::array<Service, 256>;
 

@@ -126,6 +126,8 @@ void Dos::Dispatch21(Regs& r) {
     }
   } scope{*this, CountsForInDos(ah)};
   if (scope.on) AdjustInDos(+1);
+  // With BREAK ON every call looks for Ctrl-C (the console calls always do).
+  if (break_check && ah > 0x0C && scope.on) PollBreak(r);
   if (Service s = services_[ah]) {
     s(*this, r);
   } else {

@@ -115,6 +115,33 @@ TEST_F(Console, CtrlCEndsTheProgramUnlessItsHandlerContinues) {
   EXPECT_EQ(screen, "^C\r\n^C\r\nk");
 }
 
+TEST_F(Console, BreakOnChecksEveryCallAndCtrlBreakCountsAsCtrlC) {
+  bool after_version = false, after_read = false;
+  AddProgram("ON", "ON.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    k.Dos(0x3301, 0, 0, 1);
+    keys.push_back(kCtrlC);  // waiting in the buffer when the next call comes
+    k.Dos(0x3000);
+    after_version = true;
+    return 0;
+  });
+  AddProgram("BRK", "BRK.EXE", [&](ProgramContext& ctx) {
+    Calls(ctx).Dos(0x0800);
+    after_read = true;
+    return 0;
+  });
+  RunResult on, brk;
+  Run([&](Machine&, Dos& d) {
+    on = d.StartProgram("ON.EXE", "");
+    brk = d.StartProgram("BRK.EXE", "");
+  });
+  Type({0x0000});  // what the BIOS stores for Ctrl-Break
+  EXPECT_EQ(on.exit_type, ExitType::CtrlC);
+  EXPECT_FALSE(after_version);
+  EXPECT_EQ(brk.exit_type, ExitType::CtrlC);
+  EXPECT_FALSE(after_read);
+}
+
 TEST_F(Console, StandardOutputRedirectedToAFile) {
   AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
     Calls k(ctx);
