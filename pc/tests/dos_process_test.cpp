@@ -119,6 +119,61 @@ TEST_F(Processes, LoaderHonoursTheHeader) {
   EXPECT_EQ(start.sp, 0x100);
 }
 
+TEST_F(Processes, ComImageWithAGivenEnvironment) {
+  Regs start;
+  uint16_t psp = 0;
+  std::string first_bytes;
+  std::vector<std::string> env;
+  config.programs.Add("SMALL", [&] {
+    return std::make_shared<ScriptProgram>([&](ProgramContext& ctx) {
+      start = ctx.regs;
+      psp = ctx.psp;
+      const auto b = ctx.machine.mem().ReadBytes(ctx.image, 3);
+      first_bytes.assign(b.begin(), b.end());
+      env = EnvStrings(ctx.machine.mem(), ctx.machine.mem().Read16(FarPtr{ctx.psp, 0x2C}), nullptr);
+      return 0;
+    });
+  });
+  // A COM image: no header, the binding record at its end.
+  std::string com = "COM";
+  com += "SMALL";
+  com += char(5);
+  com += char(0);
+  com += "DOSPCBND";
+  WriteFile(drive.path() / "SMALL.COM", com);
+  AddProgram("PARENT", "PARENT.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    Regs shrink;
+    shrink.ax = 0x4A00;
+    shrink.es = ctx.psp;
+    shrink.bx = 0x200;
+    k.Int(0x21, shrink);
+    ctx.heap_end = FarPtr{uint16_t(ctx.psp + 0x200), 0};
+    const FarPtr envb = *ctx.HeapAlloc(32);
+    ctx.machine.mem().WriteBytes(envb, std::vector<uint8_t>{'A', '=', '1', 0, 0});
+    const FarPtr path = k.Str("SMALL.COM");
+    const FarPtr tail = k.Str("\x00\r");
+    const FarPtr block = *ctx.HeapAlloc(16);
+    ctx.machine.mem().Write16(block, envb.segment);
+    for (int i = 2; i <= 10; i += 4) ctx.machine.mem().WriteFar(block.Plus(i), tail);
+    Regs q;
+    q.ax = 0x4B00;
+    q.ds = path.segment;
+    q.dx = path.offset;
+    q.es = block.segment;
+    q.bx = block.offset;
+    EXPECT_FALSE(k.Int(0x21, q).cf());
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("PARENT.EXE", ""); });
+  EXPECT_EQ(first_bytes, "COM");
+  EXPECT_EQ(start.cs, psp);
+  EXPECT_EQ(start.ip, 0x100);
+  EXPECT_EQ(start.ss, psp);
+  EXPECT_EQ(start.sp, 0xFFFE);
+  EXPECT_EQ(env, (std::vector<std::string>{"A=1"}));
+}
+
 TEST_F(Processes, MalformedExecutablesAreRefused) {
   std::vector<uint8_t> good = HandMade("HAND");
   struct Case {
