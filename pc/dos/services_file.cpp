@@ -384,6 +384,7 @@ DosError Dos::ReadHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, u
   OpenFile* f = File(*sft);
   if ((f->mode & 7) == 1) return DosError::AccessDenied;
   std::vector<uint8_t> bytes;
+  if (count == 0) return DosError::None;
   if (f->device == Device::Con) {
     if (con_pending_.empty()) {
       std::string line;
