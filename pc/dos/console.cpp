@@ -116,7 +116,7 @@ uint8_t Dos::StdinChar(Regs& r, bool echo, bool check_break) {
   }
 }
 
-void Dos::ReadLine(Regs& r, size_t max_chars, std::string& line) {
+void Dos::ReadLine(Regs& r, size_t max_chars, std::string& line, std::string_view templ) {
   line.clear();
   if (!StdIsCon(*this, 0)) {
     for (;;) {
@@ -135,7 +135,22 @@ void Dos::ReadLine(Regs& r, size_t max_chars, std::string& line) {
       line.clear();
       continue;
     }
-    if (ch == 0x00 || (ch == 0xE0 && (key >> 8) != 0)) continue;  // editing keys are not kept
+    if (ch == 0x00 || (ch == 0xE0 && (key >> 8) != 0)) {
+      // F1 and Right copy one character of the template, F3 the rest of it.
+      const uint8_t scan = uint8_t(key >> 8);
+      const size_t want = scan == 0x3D ? templ.size() : (scan == 0x3B || scan == 0x4D) ? line.size() + 1 : 0;
+      while (line.size() < want && line.size() < templ.size() && line.size() < max_chars) {
+        const uint8_t c = uint8_t(templ[line.size()]);
+        line += char(c);
+        if (c < 0x20) {
+          ConOut(r, '^');
+          ConOut(r, uint8_t(c + 0x40));
+        } else {
+          ConOut(r, c);
+        }
+      }
+      continue;
+    }
     if (ch == kCr) {
       ConOut(r, kCr);
       return;
@@ -220,8 +235,13 @@ void ReadBuffered(Dos& d, Regs& r) {
   const FarPtr buf{r.ds, r.dx};
   const uint8_t size = d.mem().Read8(buf);
   if (size == 0) return;
+  // What the buffer holds already is the template for the editing keys.
+  std::string templ;
+  const uint8_t old = d.mem().Read8(buf.Plus(1));
+  if (old < size)
+    for (uint8_t i = 0; i < old; ++i) templ += char(d.mem().Read8(buf.Plus(2 + i)));
   std::string line;
-  d.ReadLine(r, size_t(size - 1), line);
+  d.ReadLine(r, size_t(size - 1), line, templ);
   d.mem().Write8(buf.Plus(1), uint8_t(line.size()));
   d.mem().WriteBytes(buf.Plus(2), std::span<const uint8_t>(
                                       reinterpret_cast<const uint8_t*>(line.data()), line.size()));

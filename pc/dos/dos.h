@@ -120,8 +120,9 @@ class Dos : public Component {
   // One byte of standard input (handle 0); Ctrl-C handling when `check_break`.
   uint8_t StdinChar(Regs& r, bool echo, bool check_break);
   void StdoutChar(Regs& r, uint8_t ch);
-  // Line input with DOS editing into `line` (no CR), at most max_chars.
-  void ReadLine(Regs& r, size_t max_chars, std::string& line);
+  // Line input with DOS editing into `line` (no CR), at most max_chars;
+  // F1/Right and F3 copy from `templ` (the previous line).
+  void ReadLine(Regs& r, size_t max_chars, std::string& line, std::string_view templ = {});
   // Ctrl-C seen: echo ^C, call INT 23h; returns when the program goes on.
   void CtrlC(Regs& r);
   // Ctrl-C waiting in the keyboard buffer: consume it and act (output functions).
@@ -168,6 +169,7 @@ class Dos : public Component {
   uint16_t root_psp_ = 0;
   DosError last_error_ = DosError::None;
   std::string con_pending_;
+  std::string con_template_;  // the last line read from CON
 };
 
 void AddSystemServices(ServiceTable& t);   // services_system.cpp

@@ -388,8 +388,9 @@ DosError Dos::ReadHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, u
   if (f->device == Device::Con) {
     if (con_pending_.empty()) {
       std::string line;
-      ReadLine(r, 126, line);
+      ReadLine(r, 126, line, con_template_);
       ConOut(r, '\n');
+      con_template_ = line;
       con_pending_ = line + "\r\n";
     }
     const size_t n = std::min<size_t>(count, con_pending_.size());

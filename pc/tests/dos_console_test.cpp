@@ -49,6 +49,33 @@ TEST_F(Console, LineInputCallsIdleWithInDosOne) {
   EXPECT_EQ(screen, "abc\b \bd\\\r\nxyzuv\a\r");
 }
 
+TEST_F(Console, TemplateKeysRepeatThePreviousLine) {
+  std::vector<std::string> lines;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    const FarPtr buf = *ctx.HeapAlloc(32);
+    ctx.machine.mem().Write8(buf, 20);
+    ctx.machine.mem().Write8(buf.Plus(1), 0);
+    for (int i = 0; i < 3; ++i) {
+      Regs q;
+      q.ax = 0x0A00;
+      q.ds = buf.segment;
+      q.dx = buf.offset;
+      k.Int(0x21, q);
+      std::string s;
+      for (uint8_t n = 0; n < ctx.machine.mem().Read8(buf.Plus(1)); ++n)
+        s += char(ctx.machine.mem().Read8(buf.Plus(2 + n)));
+      lines.push_back(s);
+    }
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  Type({'d', 'i', 'r', ' ', 'a', kEnter});
+  Type({0x3D00, kEnter});              // F3: all of it again
+  Type({0x3B00, 0x4D00, 'x', kEnter});  // F1, Right: two characters, then typed
+  EXPECT_EQ(lines, (std::vector<std::string>{"dir a", "dir a", "dix"}));
+}
+
 TEST_F(Console, CharacterFunctions) {
   Regs direct_none, direct_key, ext0, ext1, status_none, echo;
   std::string line;
