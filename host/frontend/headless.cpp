@@ -66,9 +66,14 @@ int RunHeadless(const Options& o, const std::vector<std::string>& scripts, std::
   const double limit_ms = o.max_seconds ? *o.max_seconds * 1000.0 : 1e300;
 
   auto left_ms = [&] { return limit_ms - elapsed_ms(); };
-  // Boot as the harness does, but with the run limited to what is left.
-  h.pc().Boot(GuestMain(h.pc(), o.run));
-  if (manual) h.RunUntilIdle(std::min(left_ms(), kBudgetMs));
+  if (manual) {
+    // Boot as the harness does, but with the first run limited to what
+    // --max-seconds leaves.
+    h.pc().Boot(GuestMain(h.pc(), o.run));
+    h.RunUntilIdle(std::min(left_ms(), kBudgetMs));
+  } else {
+    h.Boot(GuestMain(h.pc(), o.run));
+  }
   for (const std::string& script : scripts) {
     if (Finished(h.state()) || left_ms() <= 0) break;
     if (!h.Type(script)) {

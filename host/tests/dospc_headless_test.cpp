@@ -119,7 +119,8 @@ TEST(DospcHeadless, VerShowsTheVersionAndANewPromptTheSameEveryRun) {
   // Twice with the manual clock (the same screen both times), once with the real one.
   for (int run = 0; run < 3; ++run) {
     const auto screen = dir / "s.txt";
-    const std::string clock = run < 2 ? "manual" : "real";
+    // (--max-seconds only bounds the real-clock run should it never settle.)
+    const std::string clock = run < 2 ? "manual" : "real --max-seconds 30";
     const auto r = RunDospc(kDospc + " --headless --clock " + clock + " --drive C=" +
                                 Quote(dir.path().string()) + " --keys \"VER<Enter>\" --until-idle --screen-out " +
                                 Quote(screen.string()),
