@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fstream>
 
 #include "pc/dos/dos.h"
 
@@ -425,7 +426,16 @@ DosError Dos::WriteHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, 
     return DosError::None;
   }
   if (f->fd < 0) {
-    put = count;  // NUL, PRN, AUX and the EMS device take everything
+    // The printer's output lands in the spool folder, when there is one;
+    // NUL, AUX and the EMS device take everything and keep nothing.
+    if (f->device == Device::Prn && !config().spool_dir.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(config().spool_dir, ec);
+      std::ofstream out(config().spool_dir / "PRN.TXT", std::ios::binary | std::ios::app);
+      out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+      if (!out) return DosError::GeneralFailure;
+    }
+    put = count;
     return DosError::None;
   }
   switch (CheckDrive(r, f->drive, true)) {

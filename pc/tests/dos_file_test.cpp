@@ -179,6 +179,20 @@ TEST_F(Files, DevicesAndHandleTable) {
   EXPECT_GT(opened, 5);
 }
 
+TEST_F(Files, PrinterOutputLandsInTheSpoolFolder) {
+  TempDir spool;
+  config.spool_dir = spool.path();
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    k.Write(4, "line 1\r\n");  // the standard printer handle
+    const Regs p = k.Open("PRN", 1);
+    k.Write(p.ax, "line 2\r\n");
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  EXPECT_EQ(ReadFile(spool.path() / "PRN.TXT"), "line 1\r\nline 2\r\n");
+}
+
 TEST_F(Files, NoEmsDeviceWithoutTheDriver) {
   config.ems = false;
   Regs emm;
