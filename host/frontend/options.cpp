@@ -205,9 +205,10 @@ Boots the PC with its DOS and the programs of this system on drive C:.
   --clock real|manual  virtual time follows the host clock (default in a
                        terminal) or moves only as needed (default headless)
   --run "COMMAND"      run a command at boot (repeatable, in order)
-  --keys SCRIPT        type a key script, e.g. "DIR<Enter><wait 500><Alt+=>"
+  --keys SCRIPT        type a key script once the PC is up, e.g.
+                       "DIR<Enter><wait 500><Alt+=>" (repeatable, in order)
   --keys-file FILE     type the key script in FILE
-  --headless           no terminal: run the keys, then write the screen
+  --headless           no terminal (the screen files are the output)
   --until-idle         power off when the keys are used up and the PC waits
                        for input
   --max-seconds N      power off after N virtual seconds

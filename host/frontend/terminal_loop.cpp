@@ -9,8 +9,10 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include "host/frontend/ansi_display.h"
+#include "host/frontend/headless.h"
 #include "host/frontend/key_decoder.h"
 #include "host/frontend/key_sequencer.h"
 #include "host/frontend/machine_link.h"
@@ -19,6 +21,7 @@
 #include "host/frontend/screen_files.h"
 #include "host/frontend/screen_reader.h"
 #include "host/frontend/terminal.h"
+#include "pc/bios/bda.h"
 #include "pc/harness/key_script.h"
 
 namespace frontend {
@@ -35,6 +38,7 @@ constexpr Ms kQuietAfter{2000};
 constexpr Ms kEscTimeout{30};           // a lone ESC after this pause is the Esc key
 constexpr Ms kKeyFeed{2};               // pace of typed keys while some wait
 constexpr Ms kProtocolAnswer{1000};     // how long the terminal may take to answer
+constexpr Ms kQuietIdle{500};           // real clock, --until-idle: still this long is idle
 constexpr double kFastFactor = 10;      // "fast" runs virtual time this much quicker
 
 const char* Env(const char* name) {
@@ -60,7 +64,8 @@ class Session {
                  [this](std::string_view s) { term_.Write(s); }) {}
 
   int Run();
-  const std::string& fault_report() const { return err_report_; }
+  // What to say on standard error once the terminal is back.
+  const std::string& messages() const { return err_report_; }
   // A key script typed once the PC has booted (before what the terminal types).
   void AddScript(const std::string& script) {
     const pc::ParsedScript p = pc::ParseKeyScript(script);
@@ -73,6 +78,7 @@ class Session {
   void Act(MenuAction a);
   void FeedKeys();
   void Paint(Clock::time_point now);
+  bool RunIsOver(Clock::time_point now);
   bool manual() const { return o_.pc.clock == pc::ClockMode::Manual; }
 
   const Options& o_;
@@ -263,18 +269,44 @@ int Session::Run() {
       const Ms interval = Ms(now - last_change_) > kQuietAfter ? kQuietFrame : kFrame;
       next_paint = now + std::chrono::duration_cast<Clock::duration>(interval);
     }
+    if (RunIsOver(now)) break;
   }
 
   const bool faulted = pc_->machine().state() == pc::GuestState::Faulted;
   const std::string report = pc_->machine().fault();
   const int code = LastExitCode(*pc_);
+  std::ostringstream notes;
+  const bool written = WriteScreenFiles(o_, *pc_, notes);
   pc_->machine().PowerOff();
   term_.Restore();
+  err_report_ = notes.str();
   if (faulted) {
-    err_report_ = report;
+    err_report_ += report + "\n";
     return kFaultStatus;
   }
-  return quit_status_ >= 0 ? quit_status_ : code;
+  if (quit_status_ >= 0) return quit_status_;
+  return written ? code : 1;
+}
+
+// --max-seconds of virtual time have passed, or --until-idle and the key
+// script is used up and the PC waits for input (under the real clock: its
+// keys are read and nothing has changed for a moment).
+bool Session::RunIsOver(Clock::time_point now) {
+  pc::Machine& m = pc_->machine();
+  if (o_.max_seconds) {
+    double ms = 0;
+    m.WithBaton([&] { ms = pc::CyclesToMs(m.Now()); });
+    if (ms >= *o_.max_seconds * 1000) return true;
+  }
+  if (!o_.until_idle || !script_.empty() || !pending_.empty() || menu_.is_open()) return false;
+  if (manual()) return m.state() == pc::GuestState::Idle;
+  bool quiet = false;
+  m.WithBaton([&] {
+    pc::Memory& mem = pc_->mem();
+    quiet = KeyboardReady(*pc_) &&
+            mem.Read16(pc::bda::At(pc::bda::kKbdHead)) == mem.Read16(pc::bda::At(pc::bda::kKbdTail));
+  });
+  return quiet && Ms(now - last_change_) >= kQuietIdle;
 }
 
 }  // namespace
@@ -291,7 +323,7 @@ int RunInTerminal(const Options& o, std::ostream& err, GuestFactory guest,
   for (const std::string& script : scripts) s.AddScript(script);
   const int status = s.Run();
   term.reset();
-  if (!s.fault_report().empty()) err << s.fault_report() << "\n";
+  err << s.messages();
   return status;
 }
 

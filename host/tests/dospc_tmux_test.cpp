@@ -78,6 +78,24 @@ TEST(DospcInTmux, TypedCommandsReachTheCommandInterpreter) {
   ExpectRestored(t, Slurp(report));
 }
 
+TEST(DospcInTmux, UntilIdleEndsTheRunAndWritesTheScreen) {
+#ifndef DOSPC_WITH_SHELL
+  GTEST_SKIP() << "this build has no command interpreter";
+#endif
+  TempDir dir;
+  ASSERT_TRUE(pc::dos::WriteExecutable(dir / "COMMAND.COM", pc::dos::ExeSpec{"COMMAND", {}}));
+  const auto report = dir / "report.txt", screen = dir / "screen.txt";
+  Tmux t(InPane(std::string(DOSPC_BINARY) + " --drive C=" + Quote(dir.path().string()) +
+                    " --keys " + Quote("ver<Enter>") + " --until-idle --screen-out " +
+                    Quote(screen.string()),
+                report));
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); })) << t.Screen();
+  const std::string r = Slurp(report);
+  EXPECT_EQ(r.substr(0, r.find('\n')), "status=0");
+  EXPECT_NE(Slurp(screen).find("DOS Version 6.22"), std::string::npos);
+  ExpectRestored(t, r);
+}
+
 TEST(DospcInTmux, KeysArriveAsThePcKeyboardSendsThem) {
   TempDir dir;
   Tmux t(InPane(std::string(DOSPC_PROBE) + " keys", dir / "report.txt"));
