@@ -64,7 +64,8 @@ void Harness::Schedule(const std::vector<ScriptEvent>& events) {
 }
 
 Cycles Harness::HostNow() const {
-  if (pc_.config().clock != ClockMode::RealTime) return 0;
+  // Only a boot through Boot() tells when the guest's clock started.
+  if (pc_.config().clock != ClockMode::RealTime || booted_at_ == decltype(booted_at_){}) return 0;
   const auto elapsed = std::chrono::steady_clock::now() - booted_at_;
   return Cycles(std::chrono::duration<double>(elapsed).count() * double(kTimerHz));
 }
