@@ -40,6 +40,13 @@ uint16_t DeviceInfo(Device dev) {
   }
 }
 
+// The read-only attribute is the host file's missing owner write permission;
+// DOS enforces it whoever runs the PC.
+bool ReadOnly(const std::filesystem::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
+
 std::string PathArg(Dos& d, const Regs& r) { return d.mem().ReadAsciiz(FarPtr{r.ds, r.dx}, 127); }
 
 // Gives the new file a handle in the current PSP.
@@ -74,6 +81,7 @@ void CreateFile(Dos& d, Regs& r, bool must_be_new) {
   if (p.device != Device::None) return Install(d, r, DeviceFile(p, 2));
   if (p.is_dir || p.parts.empty()) return d.Fail(r, DosError::AccessDenied);
   if (must_be_new && p.exists) return d.Fail(r, DosError::FileExists);
+  if (p.exists && ReadOnly(p.host)) return d.Fail(r, DosError::AccessDenied);
   switch (d.CheckDrive(r, p.drive, true)) {
     case CritOutcome::Proceed: break;
     case CritOutcome::Ignored: return d.Fail(r, DosError::AccessDenied);
@@ -113,6 +121,7 @@ void Open(Dos& d, Regs& r) {
   }
   if (!p.exists) return d.Fail(r, DosError::FileNotFound);
   if (p.is_dir || p.parts.empty()) return d.Fail(r, DosError::AccessDenied);
+  if ((mode & 7) != 0 && ReadOnly(p.host)) return d.Fail(r, DosError::AccessDenied);
   const int flags = (mode & 7) == 0 ? O_RDONLY : (mode & 7) == 1 ? O_WRONLY : O_RDWR;
   const int fd = ::open(p.host.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return d.Fail(r, FromErrno(errno));
@@ -161,9 +170,7 @@ void Delete(Dos& d, Regs& r) {
     case CritOutcome::Failed: return d.Fail(r, DosError::FailOnInt24);
   }
   if (!p.exists) return d.Fail(r, DosError::FileNotFound);
-  struct stat st;
-  if (::lstat(p.host.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
-    return d.Fail(r, DosError::AccessDenied);  // read-only
+  if (ReadOnly(p.host)) return d.Fail(r, DosError::AccessDenied);
   if (::unlink(p.host.c_str()) != 0) return d.Fail(r, FromErrno(errno));
   d.Succeed(r);
 }

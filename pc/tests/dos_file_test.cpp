@@ -179,6 +179,70 @@ TEST_F(Files, DevicesAndHandleTable) {
   EXPECT_GT(opened, 5);
 }
 
+TEST_F(Files, DirectoriesAttributesAndTimes) {
+  fs::create_directory(drive.path() / "Full");
+  WriteFile(drive.path() / "Full" / "x.txt", "x");
+  WriteFile(drive.path() / "keep.txt", "k");
+  struct Step {
+    const char* what;
+    uint16_t ax;
+    const char* name;
+    uint16_t cx;
+    uint16_t error;  // 0 = success
+  };
+  const Step steps[] = {
+      {"make a directory", 0x3900, "NEWDIR", 0, 0},
+      {"make it again", 0x3900, "newdir", 0, 0x05},
+      {"make one in a missing directory", 0x3900, "NOPE\\SUB", 0, 0x03},
+      {"change into it", 0x3B00, "NewDir", 0, 0},
+      {"remove the current directory", 0x3A00, "\\NEWDIR", 0, 0x10},
+      {"change back to the root", 0x3B00, "\\", 0, 0},
+      {"remove a directory that is not empty", 0x3A00, "FULL", 0, 0x05},
+      {"remove a missing directory", 0x3A00, "GONE", 0, 0x03},
+      {"remove the new directory", 0x3A00, "NEWDIR", 0, 0},
+      {"make a file read-only", 0x4301, "KEEP.TXT", 0x01, 0},
+      {"delete the read-only file", 0x4100, "KEEP.TXT", 0, 0x05},
+      {"open it for writing", 0x3D01, "KEEP.TXT", 0, 0x05},
+      {"create over it", 0x3C00, "KEEP.TXT", 0, 0x05},
+      {"make it writable again", 0x4301, "KEEP.TXT", 0x20, 0},
+      {"attributes of a missing file", 0x4300, "MISSING.TXT", 0, 0x02},
+      {"create with a wildcard", 0x3C00, "A*.TXT", 0, 0x03},
+      {"delete a directory as a file", 0x4100, "FULL", 0, 0x05},
+  };
+  std::vector<Regs> results;
+  Regs attr_dir, free_space, time_get, time_back;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    for (const Step& st : steps) results.push_back(k.WithName(st.ax, st.name, st.cx));
+    attr_dir = k.WithName(0x4300, "FULL");
+    free_space = k.Dos(0x3600, 0, 0, 0);
+    const Regs f = k.Open("KEEP.TXT", 0);
+    k.Dos(0x5701, f.ax, 0x6000, 0x2A21);  // 12:00:00 on 1 January 2001
+    time_get = k.Dos(0x5700, f.ax);
+    k.Dos(0x3E00, f.ax);
+    time_back = k.Dos(0x5700, f.ax);  // closed: invalid handle
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  ASSERT_EQ(results.size(), std::size(steps));
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (steps[i].error == 0) {
+      EXPECT_FALSE(results[i].cf()) << steps[i].what << ": error " << results[i].ax;
+    } else {
+      EXPECT_TRUE(results[i].cf()) << steps[i].what;
+      EXPECT_EQ(results[i].ax, steps[i].error) << steps[i].what;
+    }
+  }
+  EXPECT_EQ(attr_dir.cx & 0x10, 0x10);
+  EXPECT_EQ(free_space.cx, 512);
+  EXPECT_NE(free_space.ax, 0xFFFF);
+  EXPECT_EQ(time_get.cx, 0x6000);
+  EXPECT_EQ(time_get.dx, 0x2A21);
+  EXPECT_TRUE(time_back.cf());
+  EXPECT_FALSE(fs::exists(drive.path() / "NEWDIR"));
+  EXPECT_TRUE(fs::exists(drive.path() / "keep.txt"));
+}
+
 TEST_F(Files, PrinterOutputLandsInTheSpoolFolder) {
   TempDir spool;
   config.spool_dir = spool.path();
