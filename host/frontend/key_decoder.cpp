@@ -142,6 +142,16 @@ PcKey KittyKey(int code) {
   return PcKey::None;
 }
 
+// A key reported by its number (kitty, modifyOtherKeys): a key of its own,
+// or the key of a character (with Shift in `extra` if it needs it).
+PcKey CodeKey(int code, uint8_t& extra) {
+  const PcKey k = KittyKey(code);
+  if (k != PcKey::None || code < 0x20 || code >= 0x7F) return k;
+  const CharKey ck = KeyForChar(char32_t(code));
+  if (ck.shift) extra |= Mods::kLShift;
+  return ck.key;
+}
+
 InputEvent::Kind KittyKind(int event_type, bool kitty_events) {
   switch (event_type) {
     case 1: case 2: return InputEvent::Kind::Press;  // press, repeat
@@ -397,20 +407,20 @@ size_t KeyDecoder::DecodeCsi(size_t start, uint8_t alt, std::vector<InputEvent>&
         paste_.clear();
         return end;
       }
+      if (n == 27) {  // xterm's modifyOtherKeys: CSI 27 ; modifiers ; character ~
+        uint8_t extra = 0;
+        const PcKey k = CodeKey(Param(p, 2, 0, 0), extra);
+        emit(k, extra);
+        return end;
+      }
       uint8_t extra = 0;
       const PcKey k = TildeKey(n, extra);
       emit(k, extra);
       return end;
     }
     case 'u': {
-      const int code = Param(p, 0, 0, 0);
-      PcKey k = KittyKey(code);
       uint8_t extra = 0;
-      if (k == PcKey::None && code >= 0x20 && code < 0x7F) {
-        const CharKey ck = KeyForChar(char32_t(code));
-        k = ck.key;
-        if (ck.shift) extra = Mods::kLShift;
-      }
+      const PcKey k = CodeKey(Param(p, 0, 0, 0), extra);
       emit(k, extra);
       return end;
     }

@@ -106,6 +106,8 @@ TEST(KeyDecoder, LegacyTerminalsTable) {
        {Ev(K::F5), Ev(K::F10), Ev(K::F11, LS), Ev(K::F12, LC)}},
       {"xterm", "\x1b[2~\x1b[3;5~\x1b[5~\x1b[6~", {Ev(K::Ins), Ev(K::Del, LC), Ev(K::PgUp), Ev(K::PgDn)}},
       {"xterm", "\x1b[Z", {Ev(K::Tab, LS)}},
+      {"xterm", "\x1b[27;5;9~\x1b[27;3;96~\x1b[27;6;65~",  // modifyOtherKeys
+       {Ev(K::Tab, LC), Ev(K::Backquote, LA), Ev(K::A, LC | LS)}},
       {"xterm", "\x1bOA\x1bOp\x1bOM", {Ev(K::Up), Ev(K::Kp0), Ev(K::KpEnter)}},
       {"xterm", "\x1b[12;40R", {}},  // a cursor position report, not a key
       {"xterm", "\x1b[?1;2c", {Answer(InputEvent::Type::DeviceAttrs, 0)}},
