@@ -21,24 +21,6 @@ bool ValidChar(char c, bool wildcards) {
   return kBadChars.find(c) == std::string_view::npos;
 }
 
-// "NAME.EXT" as the 11 characters of a directory entry, '*' spread as '?'.
-std::string Fcb(std::string_view name) {
-  std::string out(11, ' ');
-  const size_t dot = name.find('.');
-  auto fill = [&](std::string_view part, size_t at, size_t width) {
-    for (size_t i = 0; i < part.size() && i < width; ++i) {
-      if (part[i] == '*') {
-        for (size_t j = i; j < width; ++j) out[at + j] = '?';
-        return;
-      }
-      out[at + i] = part[i];
-    }
-  };
-  fill(name.substr(0, dot), 0, 8);
-  if (dot != std::string_view::npos) fill(name.substr(dot + 1), 8, 3);
-  return out;
-}
-
 std::vector<std::string> Split(std::string_view p) {
   std::vector<std::string> out;
   std::string cur;
@@ -99,13 +81,6 @@ std::optional<std::string> DosNameOfHost(const std::string& host_name) {
     out += Upper(c);
   }
   return out;
-}
-
-bool MatchPattern(std::string_view pattern, std::string_view name) {
-  const std::string p = Fcb(pattern), n = Fcb(name);
-  for (size_t i = 0; i < 11; ++i)
-    if (p[i] != '?' && p[i] != n[i]) return false;
-  return true;
 }
 
 std::string ResolvedPath::DosPath() const {

@@ -40,8 +40,6 @@ bool NormalizeName(std::string_view in, bool wildcards, std::string& out);
 // The DOS name a host file shows as, or nothing when it has none (long or
 // odd host names are not visible to DOS programs).
 std::optional<std::string> DosNameOfHost(const std::string& host_name);
-// 8.3 pattern match with ? and * as DOS's directory search uses them.
-bool MatchPattern(std::string_view pattern, std::string_view name);
 
 class Drives {
  public:

@@ -2,6 +2,8 @@
 // handle calls, directory search, devices, and no way out of the drive.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "pc/tests/dos_test_support.h"
 
 namespace pc::dos::testing {
@@ -241,6 +243,46 @@ TEST_F(Files, DirectoriesAttributesAndTimes) {
   EXPECT_TRUE(time_back.cf());
   EXPECT_FALSE(fs::exists(drive.path() / "NEWDIR"));
   EXPECT_TRUE(fs::exists(drive.path() / "keep.txt"));
+}
+
+TEST_F(Files, FindFirstWildcards) {
+  for (const char* n : {"a.txt", "Ab.TXT", "readme.txt", "README", "b.dat", "LongHostName.txt"})
+    WriteFile(drive.path() / n, "");
+  fs::create_directory(drive.path() / "Dir.X");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"*.TXT", {"A.TXT", "AB.TXT", "README.TXT"}},
+      {"?.TXT", {"A.TXT"}},
+      {"A*", {}},  // no extension in the pattern: only names without one
+      {"*", {"README"}},
+      {"*.*", {"A.TXT", "AB.TXT", "B.DAT", "README", "README.TXT"}},
+      {"READ*.T?T", {"README.TXT"}},
+      {"*.X", {}},  // a directory needs the directory attribute
+  };
+  std::vector<std::vector<std::string>> found(cases.size());
+  std::vector<std::string> with_dirs;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    const FarPtr dta = *ctx.HeapAlloc(64);
+    Regs q;
+    q.ax = 0x1A00;
+    q.ds = dta.segment;
+    q.dx = dta.offset;
+    k.Int(0x21, q);
+    for (size_t i = 0; i < cases.size(); ++i)
+      for (Regs f = k.WithName(0x4E00, cases[i].first, 0); !f.cf(); f = k.Dos(0x4F00))
+        found[i].push_back(ctx.machine.mem().ReadAsciiz(dta.Plus(30)));
+    for (Regs f = k.WithName(0x4E00, "*.X", 0x10); !f.cf(); f = k.Dos(0x4F00))
+      with_dirs.push_back(ctx.machine.mem().ReadAsciiz(dta.Plus(30)));
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::vector<std::string> want = cases[i].second;
+    if (cases[i].first == "*.*") want.push_back("T.EXE");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(found[i], want) << cases[i].first;
+  }
+  EXPECT_EQ(with_dirs, (std::vector<std::string>{"DIR.X"}));
 }
 
 TEST_F(Files, PrinterOutputLandsInTheSpoolFolder) {
