@@ -1,12 +1,37 @@
 // The key-script notation: what each form types, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <string_view>
+
 #include "pc/harness/key_script.h"
 
 namespace pc {
 namespace {
 
 using K = PhysicalKey;
+
+// A test name part (ctest shows it): the text with brackets as parentheses,
+// spaces as '_' and other unsafe characters as xHH, so names stay distinct.
+std::string Label(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : s) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if (std::isalnum(u) || ch == '+' || ch == '-' || ch == '=' || ch == '.') {
+      out += ch;
+    } else if (ch == '<' || ch == '>') {
+      out += ch == '<' ? '(' : ')';
+    } else if (ch == ' ') {
+      out += '_';
+    } else {
+      out += {'x', kHex[u >> 4], kHex[u & 15]};
+    }
+  }
+  return out.empty() ? "empty" : out;
+}
 
 // Shorthand: "+X" presses X, "-X" releases it, a number waits.
 struct Ev {
@@ -31,6 +56,8 @@ struct ParseCase {
   const char* script;
   std::vector<ScriptEvent> expected;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << Label(c.script); }
 
 class KeyScriptParse : public testing::TestWithParam<ParseCase> {};
 
@@ -76,6 +103,8 @@ struct ErrorCase {
   const char* script;
   const char* message;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << Label(c.script); }
 
 class KeyScriptError : public testing::TestWithParam<ErrorCase> {};
 

@@ -74,6 +74,10 @@ struct GeometryCase {
   int rows;
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* os) {
+  *os << "adapter" << int(c.adapter) << "_mode" << int(c.mode) << "_rows" << c.rows;
+}
+
 class HarnessGeometry : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(HarnessGeometry, FollowsTheModeAndTheAdapter) {
@@ -101,6 +105,10 @@ struct BiosScreenCase {
   int rows_config;
   int rows;
 };
+
+void PrintTo(const BiosScreenCase& c, std::ostream* os) {
+  *os << "adapter" << int(c.adapter) << "_rows" << c.rows;
+}
 
 class HarnessOnTheVideoBios : public testing::TestWithParam<BiosScreenCase> {};
 

@@ -2,6 +2,11 @@
 // key words in the BIOS buffer, shift flags and special actions out.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <string_view>
+
 #include "pc/bios/bda.h"
 #include "pc/bios/keyboard_bios.h"
 #include "pc/harness/guests.h"
@@ -22,11 +27,35 @@ PcConfig Config(KeyboardKind kind) {
 
 uint8_t Bda(Harness& h, uint16_t offset) { return h.mem().Read8(bda::At(offset)); }
 
+// A test name part (ctest shows it): the text with brackets as parentheses,
+// spaces as '_' and other unsafe characters as xHH, so names stay distinct.
+std::string Label(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : s) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if (std::isalnum(u) || ch == '+' || ch == '-' || ch == '=' || ch == '.') {
+      out += ch;
+    } else if (ch == '<' || ch == '>') {
+      out += ch == '<' ? '(' : ')';
+    } else if (ch == ' ') {
+      out += '_';
+    } else {
+      out += {'x', kHex[u >> 4], kHex[u & 15]};
+    }
+  }
+  return out.empty() ? "empty" : out;
+}
+
 struct TypeCase {
   const char* script;
   KeyboardKind kind;
   Words expected;
 };
+
+void PrintTo(const TypeCase& c, std::ostream* os) {
+  *os << (c.kind == k101 ? "101_" : "84_") << Label(c.script);
+}
 
 class KeyWords : public testing::TestWithParam<TypeCase> {};
 
@@ -150,10 +179,16 @@ struct CountingVector {
   }
 };
 
-class SpecialKeys : public testing::TestWithParam<KeyboardKind> {};
+struct Bios {
+  KeyboardKind kind;
+  const char* name;
+};
+void PrintTo(const Bios& b, std::ostream* os) { *os << b.name; }
+
+class SpecialKeys : public testing::TestWithParam<Bios> {};
 
 TEST_P(SpecialKeys, CtrlBreakEmptiesTheBufferStoresZeroAndRaisesInt1B) {
-  Harness h(Config(GetParam()));
+  Harness h(Config(GetParam().kind));
   h.Boot(IdleGuest());
   CountingVector break_handler(h, 0x1B);
   ASSERT_TRUE(h.Type("abc<Break>"));
@@ -166,7 +201,7 @@ TEST_P(SpecialKeys, CtrlBreakEmptiesTheBufferStoresZeroAndRaisesInt1B) {
 }
 
 TEST_P(SpecialKeys, PrintScreenRaisesInt05AndStoresNothing) {
-  Harness h(Config(GetParam()));
+  Harness h(Config(GetParam().kind));
   h.Boot(IdleGuest());
   CountingVector print_screen(h, 0x05);
   ASSERT_TRUE(h.Type("<PrtSc>a"));
@@ -175,7 +210,7 @@ TEST_P(SpecialKeys, PrintScreenRaisesInt05AndStoresNothing) {
 }
 
 TEST_P(SpecialKeys, PauseHoldsTheMachineUntilTheNextKeyWhichItUsesUp) {
-  Harness h(Config(GetParam()));
+  Harness h(Config(GetParam().kind));
   h.Boot(IdleGuest());
   ASSERT_TRUE(h.Type("<Pause>"));
   EXPECT_EQ(h.state(), GuestState::Idle);
@@ -188,7 +223,8 @@ TEST_P(SpecialKeys, PauseHoldsTheMachineUntilTheNextKeyWhichItUsesUp) {
   EXPECT_EQ(Bda(h, bda::kShiftFlags), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBioses, SpecialKeys, testing::Values(k101, k84));
+INSTANTIATE_TEST_SUITE_P(BothBioses, SpecialKeys,
+                         testing::Values(Bios{k101, "Enhanced101"}, Bios{k84, "At84"}));
 
 TEST(KeyboardBiosTest, SysReqIsReportedAsHeldAndStoresNothing) {
   Harness h;

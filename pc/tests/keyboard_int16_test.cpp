@@ -2,6 +2,11 @@
 // the shift-flag functions, and how waits and polling loops spend time.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <string_view>
+
 #include "pc/bios/bda.h"
 #include "pc/harness/guests.h"
 #include "pc/harness/harness.h"
@@ -12,6 +17,26 @@ namespace {
 using Words = std::vector<uint16_t>;
 constexpr KeyboardKind k101 = KeyboardKind::Enhanced101;
 constexpr KeyboardKind k84 = KeyboardKind::At84;
+
+// A test name part (ctest shows it): the text with brackets as parentheses,
+// spaces as '_' and other unsafe characters as xHH, so names stay distinct.
+std::string Label(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : s) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if (std::isalnum(u) || ch == '+' || ch == '-' || ch == '=' || ch == '.') {
+      out += ch;
+    } else if (ch == '<' || ch == '>') {
+      out += ch == '<' ? '(' : ')';
+    } else if (ch == ' ') {
+      out += '_';
+    } else {
+      out += {'x', kHex[u >> 4], kHex[u & 15]};
+    }
+  }
+  return out.empty() ? "empty" : out;
+}
 
 PcConfig Config(KeyboardKind kind) {
   PcConfig c;
@@ -24,6 +49,10 @@ struct ReadCase {
   uint8_t function;
   Words expected;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << (c.kind == k101 ? "101" : "84") << "_function_" << std::hex << int(c.function);
+}
 
 class ReadFunctions : public testing::TestWithParam<ReadCase> {};
 
@@ -74,6 +103,8 @@ struct CallCase {
   std::vector<Call> calls;
   std::vector<Result> expected;
 };
+
+void PrintTo(const CallCase& c, std::ostream* os) { *os << Label(c.what); }
 
 class ServiceCalls : public testing::TestWithParam<CallCase> {};
 

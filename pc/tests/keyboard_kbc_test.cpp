@@ -2,6 +2,8 @@
 // through ports 60h/64h, IRQ1 and the acknowledge on port 61h.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "pc/devices/kbc.h"
 
 namespace pc {
@@ -10,12 +12,18 @@ namespace {
 using K = PhysicalKey;
 using Bytes = std::vector<uint8_t>;
 
+
 struct BytesCase {
   K key;
   bool pressed;
   bool shift, ctrl, alt;
   Bytes expected;
 };
+
+void PrintTo(const BytesCase& c, std::ostream* os) {
+  *os << "key" << std::hex << uint16_t(c.key) << (c.pressed ? "_down" : "_up") << (c.shift ? "_shift" : "")
+      << (c.ctrl ? "_ctrl" : "") << (c.alt ? "_alt" : "");
+}
 
 class KbcBytes : public testing::TestWithParam<BytesCase> {};
 
