@@ -119,6 +119,52 @@ TEST_F(Processes, LoaderHonoursTheHeader) {
   EXPECT_EQ(start.sp, 0x100);
 }
 
+TEST_F(Processes, ChildInheritsHandlesExceptPrivateOnes) {
+  WriteFile(drive.path() / "SHARED.TXT", "shared");
+  uint16_t shared = 0, priv = 0;
+  Regs child_shared, child_priv, child_close, parent_read;
+  std::string parent_text;
+  AddProgram("CHILD", "CHILD.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    child_shared = k.Dos(0x4400, shared);
+    child_priv = k.Dos(0x4400, priv);
+    child_close = k.Dos(0x3E00, shared);
+    return 0;
+  });
+  AddProgram("PARENT", "PARENT.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    Regs shrink;
+    shrink.ax = 0x4A00;
+    shrink.es = ctx.psp;
+    shrink.bx = 0x200;
+    k.Int(0x21, shrink);
+    ctx.heap_end = FarPtr{uint16_t(ctx.psp + 0x200), 0};
+    shared = k.Open("SHARED.TXT", 0x00).ax;
+    priv = k.Open("SHARED.TXT", 0x80).ax;
+    const FarPtr path = k.Str("CHILD.EXE");
+    const FarPtr tail = k.Str("");
+    const FarPtr block = *ctx.HeapAlloc(16);
+    ctx.machine.mem().Write16(block, 0);
+    for (int i = 2; i <= 10; i += 4) ctx.machine.mem().WriteFar(block.Plus(i), tail);
+    Regs q;
+    q.ax = 0x4B00;
+    q.ds = path.segment;
+    q.dx = path.offset;
+    q.es = block.segment;
+    q.bx = block.offset;
+    EXPECT_FALSE(k.Int(0x21, q).cf());
+    parent_text = k.Read(shared, 20, &parent_read);
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("PARENT.EXE", ""); });
+  EXPECT_FALSE(child_shared.cf());
+  EXPECT_TRUE(child_priv.cf());
+  EXPECT_EQ(child_priv.ax, 0x06);
+  EXPECT_FALSE(child_close.cf());
+  EXPECT_FALSE(parent_read.cf());
+  EXPECT_EQ(parent_text, "shared");  // the child's close left the parent's handle open
+}
+
 TEST_F(Processes, ComImageWithAGivenEnvironment) {
   Regs start;
   uint16_t psp = 0;
