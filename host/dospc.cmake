@@ -44,6 +44,7 @@ endif()
 dospc_test(dospc_frontend_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_decoder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_headless_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_menu_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_options_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_repaint_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_screen_test.cpp
