@@ -412,6 +412,68 @@ TEST_F(Processes, DefaultMainStartsTheCommandInterpreterFromTheDefaultDrive) {
   EXPECT_EQ(comspec, "COMSPEC=C:\\COMMAND.COM");
 }
 
+// A resident program that frees its own memory from inside its hook, as an
+// unload does: it must live until its hook has returned, and not after.
+class SelfUnloading : public NativeProgram {
+ public:
+  explicit SelfUnloading(int& destroyed, bool& alive_in_hook) : destroyed_(destroyed), alive_(alive_in_hook) {}
+  ~SelfUnloading() override { ++destroyed_; }
+  int Main(ProgramContext& ctx) override {
+    Calls k(ctx);
+    const uint16_t psp = ctx.psp, env = ctx.machine.mem().Read16(FarPtr{ctx.psp, 0x2C});
+    const FarPtr hook = ctx.AddRoutine("INT 60h unload", [this, &ctx, psp, env](Regs& r) {
+      Regs q = r;
+      q.ax = 0x4900;
+      q.es = env;
+      ctx.machine.Int(0x21, q);
+      q = r;
+      q.ax = 0x4900;
+      q.es = psp;
+      ctx.machine.Int(0x21, q);
+      alive_ = destroyed_ == 0 && ctx.psp == psp;  // this and the context are still here
+      return Exit::Iret();
+    });
+    ctx.machine.SetVector(0x60, hook);
+    k.Dos(0x3100, 0, 0, 0x100);
+    return 1;
+  }
+
+ private:
+  int& destroyed_;
+  bool& alive_;
+};
+
+TEST_F(Processes, ResidentInstanceLivesUntilItsLastRoutineReturns) {
+  int destroyed = 0;
+  bool alive_in_hook = false;
+  int destroyed_after_tsr = -1, destroyed_after_call = -1;
+  config.programs.Add("SELF", [&] { return std::make_shared<SelfUnloading>(destroyed, alive_in_hook); });
+  ExeSpec spec;
+  spec.program = "SELF";
+  ASSERT_TRUE(WriteExecutable(drive.path() / "SELF.EXE", spec));
+  Run([&](Machine& m, Dos& d) {
+    d.StartProgram("SELF.EXE", "");
+    destroyed_after_tsr = destroyed;
+    Regs r;
+    r.ss = kKernelSegment;
+    r.sp = kStackTop;
+    m.Int(0x60, r);
+    destroyed_after_call = destroyed;
+  });
+  EXPECT_EQ(destroyed_after_tsr, 0);
+  EXPECT_TRUE(alive_in_hook);
+  EXPECT_EQ(destroyed_after_call, 1);
+}
+
+TEST_F(Processes, RoutineOutsideTheProgramsBlockIsAMachineFault) {
+  AddProgram("T", "T.EXE", [](ProgramContext& ctx) {
+    ctx.RegisterRoutine(FarPtr{0xB800, 0}, "stray hook", [](Regs&) { return Exit::Iret(); });
+    return 0;
+  });
+  EXPECT_EQ(Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); }, true), GuestState::Faulted);
+  EXPECT_NE(pc->machine().fault().find("outside its memory block"), std::string::npos) << pc->machine().fault();
+}
+
 TEST_F(Processes, ImageOfAnUnknownProgramIsAMachineFault) {
   ExeSpec spec;
   spec.program = "NOSUCH";
