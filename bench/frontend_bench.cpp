@@ -14,6 +14,15 @@
 #include "host/frontend/screen_reader.h"
 #include "pc/pc.h"
 
+#ifdef FRONTEND_BENCH_SHELL
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "pc/dos/exe_image.h"
+#include "shell/program.h"
+#endif
+
 namespace {
 
 using frontend::Cell;
@@ -97,13 +106,28 @@ double ProcessCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// A real-time PC whose program waits in INT 16h, with the front end reading
-// and repainting the screen at its quiet rate (10 per second) for 5 s.
+// A real-time PC waiting for a key — at the command interpreter's prompt
+// when the build has one, else in INT 16h — with the front end reading and
+// repainting the screen at its quiet rate (10 per second) for 5 s.
 void BM_IdleWhileWaitingForAKey(benchmark::State& state) {
   for (auto _ : state) {
     pc::PcConfig cfg;
     cfg.clock = pc::ClockMode::RealTime;
+#ifdef FRONTEND_BENCH_SHELL
+    const std::filesystem::path drive =
+        std::filesystem::temp_directory_path() / ("frontend-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(drive);
+    pc::dos::WriteExecutable(drive / "COMMAND.COM", pc::dos::ExeSpec{"COMMAND", {}});
+    cfg.drives['C'].root = drive;
+    shell::AddToCatalog(cfg.programs);
+    state.SetLabel("at the prompt");
+#else
+    state.SetLabel("in INT 16h");
+#endif
     pc::Pc pc(cfg);
+#ifdef FRONTEND_BENCH_SHELL
+    pc.Boot();
+#else
     pc.Boot([](pc::Machine& m) {
       pc::Regs r;
       r.ss = 0x0800;
@@ -116,6 +140,7 @@ void BM_IdleWhileWaitingForAKey(benchmark::State& state) {
         m.Int(0x16, q);
       }
     });
+#endif
     frontend::Repainter rp;
     size_t bytes = 0;
     frontend::AnsiDisplay display(frontend::ColorDepth::Ansi16,
@@ -130,7 +155,15 @@ void BM_IdleWhileWaitingForAKey(benchmark::State& state) {
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     state.counters["cpu_percent"] = 100.0 * (ProcessCpuSeconds() - cpu0) / wall;
+#ifdef FRONTEND_BENCH_SHELL
+    Frame last;
+    pc.machine().WithBaton([&] { last = frontend::ReadFrame(pc); });
+    if (last.at(0, 0).ch != 'C' && last.at(1, 0).ch != 'C') state.SkipWithError("no prompt on the screen");
+#endif
     pc.machine().PowerOff();
+#ifdef FRONTEND_BENCH_SHELL
+    std::filesystem::remove_all(drive);
+#endif
   }
 }
 BENCHMARK(BM_IdleWhileWaitingForAKey)->Iterations(1)->Unit(benchmark::kMillisecond);
