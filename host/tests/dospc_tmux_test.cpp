@@ -20,9 +20,11 @@ using dospc_test::WaitUntil;
 
 // Runs `program` in the pane (its process id in report.pid); afterwards
 // its status and the terminal's settings land in `report`.
-std::string InPane(const std::string& program, const std::filesystem::path& report) {
+std::string InPane(const std::string& program, const std::filesystem::path& report,
+                   const std::string& cwd = ".") {
   const std::string r = Quote(report.string());
-  const std::string start = "echo $$ >" + Quote(report.string() + ".pid") + "; exec " + program;
+  const std::string start =
+      "cd " + Quote(cwd) + " && echo $$ >" + Quote(report.string() + ".pid") + "; exec " + program;
   return "sh -c " + Quote("sh -c " + Quote(start) + " 2>" + Quote(report.string() + ".err") +
                           "; echo status=$? >" + r + ".tmp; stty -a >>" + r + ".tmp; mv " + r +
                           ".tmp " + r + "; sleep 60");
@@ -135,6 +137,28 @@ TEST(DospcInTmux, MachineMenuPassesItsKeysAndPasteIsTyped) {
   kill(pid, SIGTERM);
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); }));
   ExpectRestored(t, Slurp(report));
+}
+
+TEST(DospcInTmux, MenuResetsThePcAndWritesScreenshots) {
+  TempDir dir;
+  Tmux t(InPane(std::string(DOSPC_PROBE) + " keys", dir / "report.txt", dir.path().string()));
+  ASSERT_TRUE(WaitUntil([&] { return t.Display("#{alternate_on}") == "1"; }));
+  t.Keys({"a"});
+  ASSERT_TRUE(WaitUntil([&] { return FirstRow(t).rfind("1E61", 0) == 0; }, 10)) << FirstRow(t);
+
+  t.Keys({"C-]", "w"});
+  ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("written: dospc-screen-1.txt") != std::string::npos; }))
+      << t.Screen();
+  const std::string shot = Slurp(dir / "dospc-screen-1.txt");
+  EXPECT_EQ(shot.substr(0, shot.find('\n')), "1E61" + std::string(76, ' '));  // the PC's screen, no menu
+
+  t.Keys({"Escape"});
+  ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("power off") == std::string::npos; }));
+  t.Keys({"C-]", "r"});  // a fresh PC: an empty screen, and keys go to it
+  ASSERT_TRUE(WaitUntil([&] { return FirstRow(t).find_first_not_of(' ') == std::string::npos; }, 10))
+      << FirstRow(t);
+  t.Keys({"b"});
+  ASSERT_TRUE(WaitUntil([&] { return FirstRow(t).rfind("3062", 0) == 0; }, 10)) << FirstRow(t);
 }
 
 TEST(DospcInTmux, GuestFaultRestoresTheTerminalAndEndsWithStatus70) {
