@@ -20,7 +20,7 @@ std::string Hex2(unsigned v) {
 }
 }  // namespace
 
-Machine::Machine(ClockMode mode) : clock_mode_(mode) {
+Machine::Machine(ClockMode mode) : clock_mode_(mode), epoch_(std::chrono::steady_clock::now()) {
   ports_.Attach(Pic::kCommandPort, Pic::kDataPort, &pic_);
 }
 
@@ -240,7 +240,6 @@ std::chrono::steady_clock::time_point Machine::HostDeadline(Cycles at) const {
 }
 
 void Machine::RealTimeCatchUp() {
-  if (!guest_lock_) return;  // before the guest runs, virtual time stands still
   const Cycles host = HostCycles();
   if (host > now_) now_ = host;
 }
@@ -305,7 +304,8 @@ void Machine::GuestMain(std::function<void(Machine&)> main) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (clock_mode_ == ClockMode::Manual) cv_.wait(lock, [&] { return guest_turn_; });
   guest_lock_ = &lock;
-  // Virtual time so far (set-up before the start) maps to this host moment.
+  // Virtual time so far maps to this host moment (real-time mode follows the
+  // host clock from the machine's construction on).
   epoch_ = std::chrono::steady_clock::now();
   epoch_cycles_ = now_;
   state_ = GuestState::Running;

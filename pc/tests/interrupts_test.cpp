@@ -156,13 +156,13 @@ TEST(InterruptsTest, RealTimeGuestWakesFromSleepAndPowersOff) {
   EXPECT_EQ(m.state(), GuestState::Off);
 }
 
-TEST(InterruptsTest, RealTimeClockStandsStillUntilTheGuestStarts) {
+TEST(InterruptsTest, RealTimeClockStartsWithTheMachineNotTheHost) {
   Machine m(ClockMode::RealTime);
   Regs r = StackRegs();
   Machine::Context ctx(m, r);
   m.Out(0x80, 0);  // port access during set-up, on the host thread
   m.In(0x80);
-  EXPECT_LT(m.Now(), 10u);  // one cycle each, no jump to the host's uptime
+  EXPECT_LT(m.Now(), MsToCycles(60000));  // time since the machine was made, not the host's uptime
 }
 
 }  // namespace
