@@ -138,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(Roms, RomBytesTest,
                          [](const ::testing::TestParamInfo<RomCase>& i) { return std::string(i.param.name); });
 
 TEST(VectorTableTest, UninstalledVectorsPointAtTheIretByteAndCallsReturn) {
-  Pc pc;
+  PcConfig bare;  // no mouse or expanded-memory driver on 33h and 67h
+  bare.mouse = false;
+  bare.ems = false;
+  Pc pc(bare);
   Regs r;
   RunGuest(pc, [&](Machine& m) { r = Call(m, 0x60, 0x1234); });
   const FarPtr iret{rom::kSegment, rom::kIretByte};
