@@ -35,30 +35,30 @@ bool Number(const char* s, uint16_t& out) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string out = argv[1];
-  pc::dos::ExeSpec spec;
+  pc::dos::ExeSpec exe;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return Usage();
     const char* v = argv[++i];
     if (a == "--program") {
-      spec.program = v;
+      exe.program = v;
     } else if (a == "--data") {
       std::ifstream f(v, std::ios::binary);
       if (!f) {
         std::fprintf(stderr, "mkexe: cannot read %s\n", v);
         return 1;
       }
-      spec.data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+      exe.data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     } else if (a == "--stack") {
-      if (!Number(v, spec.stack_bytes)) return Usage();
+      if (!Number(v, exe.stack_bytes)) return Usage();
     } else if (a == "--extra") {
-      if (!Number(v, spec.extra_paragraphs)) return Usage();
+      if (!Number(v, exe.extra_paragraphs)) return Usage();
     } else {
       return Usage();
     }
   }
-  if (spec.program.empty()) return Usage();
-  if (!pc::dos::WriteExecutable(out, spec)) {
+  if (exe.program.empty()) return Usage();
+  if (!pc::dos::WriteExecutable(out, exe)) {
     std::fprintf(stderr, "mkexe: cannot write %s\n", out.c_str());
     return 1;
   }

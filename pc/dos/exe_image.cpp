@@ -76,9 +76,9 @@ DosError ParseImage(std::span<const uint8_t> file, bool exe_name, LoadImage& out
   return DosError::None;
 }
 
-std::vector<uint8_t> BuildExecutable(const ExeSpec& spec) {
+std::vector<uint8_t> BuildExecutable(const ExeSpec& exe) {
   constexpr uint32_t kHeaderBytes = 32;
-  std::vector<uint8_t> module = spec.data;
+  std::vector<uint8_t> module = exe.data;
   module.resize((module.size() + 15) & ~size_t(15), 0);
   const uint16_t stub_paragraph = uint16_t(module.size() / 16);
   const std::vector<uint8_t> stub = Stub();
@@ -94,16 +94,16 @@ std::vector<uint8_t> BuildExecutable(const ExeSpec& spec) {
   PutWord(out, 4, uint16_t((image + 511) / 512));
   PutWord(out, 6, 0);
   PutWord(out, 8, kHeaderBytes / 16);
-  PutWord(out, 10, uint16_t((spec.stack_bytes + 15) / 16 + spec.extra_paragraphs));
+  PutWord(out, 10, uint16_t((exe.stack_bytes + 15) / 16 + exe.extra_paragraphs));
   PutWord(out, 12, 0xFFFF);
   PutWord(out, 14, stub_paragraph);
-  PutWord(out, 16, uint16_t(stub_bytes + spec.stack_bytes));
+  PutWord(out, 16, uint16_t(stub_bytes + exe.stack_bytes));
   PutWord(out, 20, 0);
   PutWord(out, 22, stub_paragraph);
   PutWord(out, 24, sizeof(ExeHeader));
   out.insert(out.end(), module.begin(), module.end());
   // The binding record: name, its length, the marker.
-  const std::string name = spec.program.substr(0, kMaxName);
+  const std::string name = exe.program.substr(0, kMaxName);
   out.insert(out.end(), name.begin(), name.end());
   out.push_back(uint8_t(name.size()));
   out.push_back(uint8_t(name.size() >> 8));
@@ -111,8 +111,8 @@ std::vector<uint8_t> BuildExecutable(const ExeSpec& spec) {
   return out;
 }
 
-bool WriteExecutable(const std::filesystem::path& path, const ExeSpec& spec) {
-  const std::vector<uint8_t> bytes = BuildExecutable(spec);
+bool WriteExecutable(const std::filesystem::path& path, const ExeSpec& exe) {
+  const std::vector<uint8_t> bytes = BuildExecutable(exe);
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   if (!f) return false;
   f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

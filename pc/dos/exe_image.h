@@ -70,8 +70,8 @@ struct ExeSpec {
   uint16_t extra_paragraphs = 0; // further memory the program needs at least
 };
 // The bytes of the executable file.
-std::vector<uint8_t> BuildExecutable(const ExeSpec& spec);
-bool WriteExecutable(const std::filesystem::path& path, const ExeSpec& spec);
+std::vector<uint8_t> BuildExecutable(const ExeSpec& exe);
+bool WriteExecutable(const std::filesystem::path& path, const ExeSpec& exe);
 // The one line the stub prints under a DOS without the native program.
 inline constexpr char kStubMessage[] = "This program needs the dospc PC.";
 

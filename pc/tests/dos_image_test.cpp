@@ -22,16 +22,16 @@ namespace fs = std::filesystem;
 uint16_t Word(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
 
 TEST(ExeImage, WriterMakesALoadableImageWithDataStubAndBinding) {
-  ExeSpec spec;
-  spec.program = "KEYLO";
-  spec.data = {'c', 'f', 'g', 1, 2, 3};
-  spec.stack_bytes = 0x400;
-  const std::vector<uint8_t> f = BuildExecutable(spec);
+  ExeSpec exe;
+  exe.program = "KEYLO";
+  exe.data = {'c', 'f', 'g', 1, 2, 3};
+  exe.stack_bytes = 0x400;
+  const std::vector<uint8_t> f = BuildExecutable(exe);
   LoadImage img;
   ASSERT_EQ(ParseImage(f, true, img), DosError::None);
   EXPECT_TRUE(img.exe);
   EXPECT_EQ(img.binding, "KEYLO");
-  EXPECT_EQ(std::memcmp(f.data() + img.module_offset, spec.data.data(), spec.data.size()), 0);
+  EXPECT_EQ(std::memcmp(f.data() + img.module_offset, exe.data.data(), exe.data.size()), 0);
   // The stub sits behind the data, paragraph aligned, and starts the program.
   EXPECT_EQ(img.cs, 1);
   EXPECT_EQ(img.ip, 0);
@@ -47,9 +47,9 @@ TEST(ExeImage, WriterMakesALoadableImageWithDataStubAndBinding) {
 }
 
 TEST(ExeImage, BindingSurvivesABlockAppendedToTheLoadImage) {
-  ExeSpec spec;
-  spec.program = "QUIBEXED";
-  std::vector<uint8_t> f = BuildExecutable(spec);
+  ExeSpec exe;
+  exe.program = "QUIBEXED";
+  std::vector<uint8_t> f = BuildExecutable(exe);
   LoadImage before;
   ASSERT_EQ(ParseImage(f, true, before), DosError::None);
   // Append an 8-byte block behind the load image and grow the size fields,

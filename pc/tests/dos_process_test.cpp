@@ -448,9 +448,9 @@ TEST_F(Processes, ResidentInstanceLivesUntilItsLastRoutineReturns) {
   bool alive_in_hook = false;
   int destroyed_after_tsr = -1, destroyed_after_call = -1;
   config.programs.Add("SELF", [&] { return std::make_shared<SelfUnloading>(destroyed, alive_in_hook); });
-  ExeSpec spec;
-  spec.program = "SELF";
-  ASSERT_TRUE(WriteExecutable(drive.path() / "SELF.EXE", spec));
+  ExeSpec exe;
+  exe.program = "SELF";
+  ASSERT_TRUE(WriteExecutable(drive.path() / "SELF.EXE", exe));
   Run([&](Machine& m, Dos& d) {
     d.StartProgram("SELF.EXE", "");
     destroyed_after_tsr = destroyed;
@@ -475,9 +475,9 @@ TEST_F(Processes, RoutineOutsideTheProgramsBlockIsAMachineFault) {
 }
 
 TEST_F(Processes, ImageOfAnUnknownProgramIsAMachineFault) {
-  ExeSpec spec;
-  spec.program = "NOSUCH";
-  ASSERT_TRUE(WriteExecutable(drive.path() / "X.EXE", spec));
+  ExeSpec exe;
+  exe.program = "NOSUCH";
+  ASSERT_TRUE(WriteExecutable(drive.path() / "X.EXE", exe));
   EXPECT_EQ(Run([](Machine&, Dos& d) { d.StartProgram("X.EXE", ""); }, true), GuestState::Faulted);
   EXPECT_NE(pc->machine().fault().find("NOSUCH"), std::string::npos);
 }

@@ -138,10 +138,10 @@ class DosFixture : public ::testing::Test {
   void AddProgram(const std::string& name, const std::string& file, ProgramBody body,
                   std::vector<uint8_t> data = {}) {
     config.programs.Add(name, [body] { return std::make_shared<ScriptProgram>(body); });
-    ExeSpec spec;
-    spec.program = name;
-    spec.data = std::move(data);
-    ASSERT_TRUE(WriteExecutable(drive.path() / file, spec));
+    ExeSpec exe;
+    exe.program = name;
+    exe.data = std::move(data);
+    ASSERT_TRUE(WriteExecutable(drive.path() / file, exe));
   }
 
   // Boots the PC with `guest` as its main routine and runs it until idle;

@@ -23,10 +23,10 @@ class QuibexInThePc : public DosFixture {
     ASSERT_FALSE(exe.empty());
     AddToCatalog(config.programs);
     for (const auto& [file, program] : {std::pair{"QUIBEX.EXE", kQuibexProgram}, {"QUIBEX-K.EXE", kQuibexKeepProgram}}) {
-      pc::dos::ExeSpec spec;
-      spec.program = program;
-      spec.extra_paragraphs = kQuibexExtraParagraphs;
-      ASSERT_TRUE(pc::dos::WriteExecutable(drive.path() / file, spec));
+      pc::dos::ExeSpec exe;
+      exe.program = program;
+      exe.extra_paragraphs = kQuibexExtraParagraphs;
+      ASSERT_TRUE(pc::dos::WriteExecutable(drive.path() / file, exe));
     }
     WriteFile((drive.path() / "PROG.EXE").string(), exe);
   }

@@ -64,10 +64,10 @@ class ProgramTest : public ::testing::Test {
 
   void Install(ProgramBody body, std::vector<uint8_t> data = {}) {
     body_ = std::move(body);
-    pc::dos::ExeSpec spec;
-    spec.program = "screentest";
-    spec.data = std::move(data);
-    ASSERT_TRUE(pc::dos::WriteExecutable(drive_ / kFile, spec));
+    pc::dos::ExeSpec exe;
+    exe.program = "screentest";
+    exe.data = std::move(data);
+    ASSERT_TRUE(pc::dos::WriteExecutable(drive_ / kFile, exe));
   }
   // Boots a PC with the program on C:, starts it and types `keys`; the
   // program has ended when this returns.

@@ -60,9 +60,9 @@ TEST_P(WinDemoDos, RunsUntilAKeyAndLeavesTheScreenAsItWas) {
   AddToCatalog(cfg.programs);
   for (auto [file, program] : {std::pair{"COMMAND.COM", shell::kProgramName},
                                 std::pair{"WINDEMO.EXE", kWinDemoProgramName}}) {
-    pc::dos::ExeSpec spec;
-    spec.program = program;
-    ASSERT_TRUE(pc::dos::WriteExecutable(drive.path / file, spec));
+    pc::dos::ExeSpec exe;
+    exe.program = program;
+    ASSERT_TRUE(pc::dos::WriteExecutable(drive.path / file, exe));
   }
   pc::Harness h(cfg);
   ASSERT_EQ(h.Boot(), pc::GuestState::Idle) << h.fault();

@@ -25,9 +25,9 @@ struct Drive {
             std::to_string(reinterpret_cast<uintptr_t>(this)));
     fs::create_directories(path);
     for (auto [file, program] : {std::pair{"COMMAND.COM", "COMMAND"}, std::pair{"WINDEMO.EXE", "WINDEMO"}}) {
-      pc::dos::ExeSpec spec;
-      spec.program = program;
-      pc::dos::WriteExecutable(path / file, spec);
+      pc::dos::ExeSpec exe;
+      exe.program = program;
+      pc::dos::WriteExecutable(path / file, exe);
     }
   }
   ~Drive() { fs::remove_all(path); }
