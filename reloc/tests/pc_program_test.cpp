@@ -23,10 +23,10 @@ class QuibexInThePc : public DosFixture {
     ASSERT_FALSE(exe.empty());
     AddToCatalog(config.programs);
     for (const auto& [file, program] : {std::pair{"QUIBEX.EXE", kQuibexProgram}, {"QUIBEX-K.EXE", kQuibexKeepProgram}}) {
-      pc::dos::ExeSpec exe;
-      exe.program = program;
-      exe.extra_paragraphs = kQuibexExtraParagraphs;
-      ASSERT_TRUE(pc::dos::WriteExecutable(drive.path() / file, exe));
+      pc::dos::ExeSpec tool;
+      tool.program = program;
+      tool.extra_paragraphs = kQuibexExtraParagraphs;
+      ASSERT_TRUE(pc::dos::WriteExecutable(drive.path() / file, tool));
     }
     WriteFile((drive.path() / "PROG.EXE").string(), exe);
   }
