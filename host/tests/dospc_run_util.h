@@ -35,10 +35,8 @@ inline std::string Quote(const std::string& s) {
 class TempDir {
  public:
   TempDir() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("dospc-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::create_directories(path_);
+    std::string pattern = (std::filesystem::temp_directory_path() / "dospc-test-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
   }
   ~TempDir() {
     std::error_code ec;
@@ -78,12 +76,12 @@ inline bool WaitUntil(const std::function<bool()>& ready, double seconds = 20) {
   return ready();
 }
 
-// A tmux server of the test's own with one 80x25 pane.
+// A tmux server of the test's own (named after the test's directory) with
+// one 80x25 pane.
 class Tmux {
  public:
-  explicit Tmux(const std::string& command, int cols = 80, int rows = 25) {
-    static int counter = 0;
-    socket_ = "dospc-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  Tmux(const TempDir& dir, const std::string& command, int cols = 80, int rows = 25) {
+    socket_ = dir.path().filename().string();
     Cmd("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
         Quote(command));
   }

@@ -47,7 +47,7 @@ std::string FirstRow(Tmux& t) {
 TEST(DospcInTmux, DrawsTheScreenAndThePowerOffKeyRestoresTheTerminal) {
   TempDir dir;
   const auto report = dir / "report.txt";
-  Tmux t(InPane(std::string(DOSPC_BINARY) + " --drive C=" + Quote(dir.path().string()), report));
+  Tmux t(dir, InPane(std::string(DOSPC_BINARY) + " --drive C=" + Quote(dir.path().string()), report));
   ASSERT_TRUE(WaitUntil([&] { return t.Display("#{alternate_on}") == "1"; })) << "no alternate screen";
 
   t.Keys({"C-]"});
@@ -68,7 +68,7 @@ TEST(DospcInTmux, TypedCommandsReachTheCommandInterpreter) {
   ASSERT_TRUE(pc::dos::WriteExecutable(dir / "COMMAND.COM", pc::dos::ExeSpec{"COMMAND", {}}));
   const auto report = dir / "report.txt";
   // A key script goes first, then what is typed at the terminal.
-  Tmux t(InPane(std::string(DOSPC_BINARY) + " --drive C=" + Quote(dir.path().string()) +
+  Tmux t(dir, InPane(std::string(DOSPC_BINARY) + " --drive C=" + Quote(dir.path().string()) +
                     " --keys " + Quote("echo scripted<Enter>"),
                 report));
   ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("\nscripted") != std::string::npos; })) << t.Screen();
@@ -87,7 +87,7 @@ TEST(DospcInTmux, UntilIdleEndsTheRunAndWritesTheScreen) {
   TempDir dir;
   ASSERT_TRUE(pc::dos::WriteExecutable(dir / "COMMAND.COM", pc::dos::ExeSpec{"COMMAND", {}}));
   const auto report = dir / "report.txt", screen = dir / "screen.txt";
-  Tmux t(InPane(std::string(DOSPC_BINARY) + " --drive C=" + Quote(dir.path().string()) +
+  Tmux t(dir, InPane(std::string(DOSPC_BINARY) + " --drive C=" + Quote(dir.path().string()) +
                     " --keys " + Quote("ver<Enter>") + " --until-idle --screen-out " +
                     Quote(screen.string()),
                 report));
@@ -100,7 +100,7 @@ TEST(DospcInTmux, UntilIdleEndsTheRunAndWritesTheScreen) {
 
 TEST(DospcInTmux, KeysArriveAsThePcKeyboardSendsThem) {
   TempDir dir;
-  Tmux t(InPane(std::string(DOSPC_PROBE) + " keys", dir / "report.txt"));
+  Tmux t(dir, InPane(std::string(DOSPC_PROBE) + " keys", dir / "report.txt"));
   ASSERT_TRUE(WaitUntil([&] { return t.Display("#{alternate_on}") == "1"; }));
   // The BIOS key words (INT 16h function 10h) each tmux key gives.
   const std::vector<std::pair<std::string, std::string>> keys = {
@@ -121,7 +121,7 @@ TEST(DospcInTmux, KeysArriveAsThePcKeyboardSendsThem) {
 TEST(DospcInTmux, MachineMenuPassesItsKeysAndPasteIsTyped) {
   TempDir dir;
   const auto report = dir / "report.txt";
-  Tmux t(InPane(std::string(DOSPC_PROBE) + " keys", report));
+  Tmux t(dir, InPane(std::string(DOSPC_PROBE) + " keys", report));
   ASSERT_TRUE(WaitUntil([&] { return t.Display("#{alternate_on}") == "1"; }));
   t.Keys({"C-]", "]"});  // the machine key itself, through the menu: Ctrl+]
   ASSERT_TRUE(WaitUntil([&] { return FirstRow(t).rfind("1B1D", 0) == 0; }, 10)) << FirstRow(t);
@@ -141,7 +141,7 @@ TEST(DospcInTmux, MachineMenuPassesItsKeysAndPasteIsTyped) {
 
 TEST(DospcInTmux, MenuResetsThePcAndWritesScreenshots) {
   TempDir dir;
-  Tmux t(InPane(std::string(DOSPC_PROBE) + " keys", dir / "report.txt", dir.path().string()));
+  Tmux t(dir, InPane(std::string(DOSPC_PROBE) + " keys", dir / "report.txt", dir.path().string()));
   ASSERT_TRUE(WaitUntil([&] { return t.Display("#{alternate_on}") == "1"; }));
   t.Keys({"a"});
   ASSERT_TRUE(WaitUntil([&] { return FirstRow(t).rfind("1E61", 0) == 0; }, 10)) << FirstRow(t);
@@ -164,7 +164,7 @@ TEST(DospcInTmux, MenuResetsThePcAndWritesScreenshots) {
 TEST(DospcInTmux, GuestFaultRestoresTheTerminalAndEndsWithStatus70) {
   TempDir dir;
   const auto report = dir / "report.txt";
-  Tmux t(InPane(std::string(DOSPC_PROBE) + " fault", report));
+  Tmux t(dir, InPane(std::string(DOSPC_PROBE) + " fault", report));
   ASSERT_TRUE(WaitUntil([&] { return t.Display("#{alternate_on}") == "1"; }));
   t.Keys({"x"});
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); }));
