@@ -130,13 +130,24 @@ TEST(DospcInTmux, MachineMenuPassesItsKeysAndPasteIsTyped) {
   ASSERT_TRUE(WaitUntil([&] { return FirstRow(t).rfind("1B1D 2348 1769", 0) == 0; }, 10))
       << FirstRow(t);
   EXPECT_EQ(t.Screen().find("power off"), std::string::npos) << "menu left open";
+}
 
-  // SIGTERM ends it as cleanly as the menu does.
-  const pid_t pid = pid_t(std::stol(Slurp(report.string() + ".pid")));
-  ASSERT_GT(pid, 0);
-  kill(pid, SIGTERM);
-  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); }));
-  ExpectRestored(t, Slurp(report));
+// Signals that end it (and a crash of the host process) leave the terminal
+// as it was; the status says which signal it was.
+TEST(DospcInTmux, SignalsRestoreTheTerminal) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGSEGV}) {
+    TempDir dir;
+    const auto report = dir / "report.txt";
+    Tmux t(dir, InPane(std::string(DOSPC_PROBE) + " keys", report));
+    ASSERT_TRUE(WaitUntil([&] { return t.Display("#{alternate_on}") == "1"; })) << sig;
+    const pid_t pid = pid_t(std::stol(Slurp(report.string() + ".pid")));
+    ASSERT_GT(pid, 0);
+    kill(pid, sig);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); })) << sig;
+    const std::string r = Slurp(report);
+    EXPECT_EQ(r.substr(0, r.find('\n')), "status=" + std::to_string(128 + sig)) << sig;
+    ExpectRestored(t, r);
+  }
 }
 
 TEST(DospcInTmux, MenuResetsThePcAndWritesScreenshots) {
