@@ -135,5 +135,66 @@ TEST_F(ManagerTest, UnloadRefusesWhenAnotherProgramTookOverAVectorExceptPrintScr
   EXPECT_FALSE(manager->ManagerReady);
 }
 
+// An old desktop program's timer handler: its signature just before the
+// handler, and the compare-and-jump that keeps others from popping up.
+struct SideKickCase {
+  uint8_t before_signature;  // CBh means the letters are only data of a RETF
+  uint8_t jump;              // the byte after the compare
+  bool present_after_start;
+  uint8_t jump_after_start;
+};
+
+TEST_F(ManagerTest, OldDesktopProgramIsDetectedAndPatched) {
+  const SideKickCase cases[] = {
+      {0x90, 0x74, false, 0xEB},  // JE patched to JMP: tolerated
+      {0x90, 0xEB, false, 0xEB},
+      {0x90, 0x75, true, 0x75},   // anything else: present, and going resident fails
+      {0xCB, 0x74, false, 0x74},  // no signature: left alone
+  };
+  const FarPtr handler{0x5000, 0x0010};
+  for (const SideKickCase& c : cases) {
+    HookRegistry reg(m);
+    pc::Memory& mem = m.mem();
+    mem.Write8(handler.Plus(-5), c.before_signature);
+    mem.WriteBytes(handler.Plus(-4), std::vector<uint8_t>{'S', 'K', 'B', 'I'});
+    mem.WriteBytes(handler.Plus(40), std::vector<uint8_t>{0x8C, 0xCB, 0x3B, 0xC3, c.jump, 0x05});
+    m.SetVector(0x08, handler);
+    Manager mgr(m, info, reg);
+    ASSERT_TRUE(mgr.Start());
+    EXPECT_EQ(mgr.SideKickPresent, c.present_after_start) << int(c.jump);
+    EXPECT_EQ(mem.Read8(handler.Plus(44)), c.jump_after_start);
+    if (c.present_after_start) {
+      EXPECT_FALSE(mgr.GoResident(mgr.ParagraphsToKeep(), 0));
+    }
+    reg.UnhookAll();
+  }
+}
+
+TEST_F(ManagerTest, NewestModuleAsksAgainThroughTheDataAreaWhenTheFirstAnswerHasNoAddress) {
+  ASSERT_TRUE(manager->Start());
+  int queries = 0;
+  uint16_t second_answer = 0x1F1F;
+  const FarPtr record{0x6000, 0x0100};
+  const FarPtr prev = m.Vector(0x16);
+  m.SetVector(0x16, dos.rom.Add("other module", [&](Regs& q) {
+    ++queries;
+    if (q.ax == kQueryNewest) {
+      q.ax = kAnswerNewest;  // yes, but ES:DI left zero
+      return pc::Exit::Iret();
+    }
+    if (q.ax == kQueryViaBda) {
+      q.ax = second_answer;
+      m.mem().WriteFar(pc::bda::At(pc::bda::kUserArea), record);
+      return pc::Exit::Iret();
+    }
+    return pc::Exit::JumpTo(prev);
+  }));
+  EXPECT_EQ(manager->modules.NewestModule(), record);
+  EXPECT_EQ(queries, 2);
+  EXPECT_EQ(m.mem().Read32(pc::bda::At(pc::bda::kUserArea)), 0u);  // put back
+  second_answer = 0x1234;
+  EXPECT_TRUE(manager->modules.NewestModule().IsNull());
+}
+
 }  // namespace
 }  // namespace resident

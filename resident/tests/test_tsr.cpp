@@ -1,6 +1,7 @@
 #include "resident/tests/test_tsr.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "pc/bios/bda.h"
 
@@ -139,10 +140,14 @@ int TestTsr::CallResident(uint8_t request) {
     registry_->UnhookAll();
     remap_->RestoreRemapHooks();
   }
-  RegisterPack pack{};
-  pack.AX = uint16_t(request << 8);
+  RegisterPack pack{0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777, 0x8888,
+                    uint16_t((request << 8) | 0x99), 0, 0, 0x0001};
+  const RegisterPack sent = pack;
   CallService(ctx_->machine, pack, ctx_->machine.mem().ReadFar(record.Plus(module_record::ServiceEntry)));
-  if (request == 7) {
+  if (request != 1 && request != 7) {
+    const bool same = std::memcmp(&pack, &sent, sizeof pack) == 0;
+    Print(same ? "registers unchanged\r\n" : "registers changed\r\n");
+  } else if (request == 7) {
     Print(uint8_t(pack.AX) == 1 ? "TESTTSR unloaded\r\n" : "Unable to unload TESTTSR\r\n");
   } else {
     Print("count " + std::to_string(uint8_t(pack.AX)) + "\r\n");
@@ -176,6 +181,10 @@ int TestTsr::Main(pc::dos::ProgramContext& ctx) {
   const std::string tail = ctx.command_tail;
   if (tail.find("-Q") != std::string::npos || tail.find("-q") != std::string::npos) {
     const int code = CallResident(1);
+    runtime_->Exit(uint8_t(code));
+  }
+  if (tail.find("-X") != std::string::npos) {  // a request the service does not know
+    const int code = CallResident(0x42);
     runtime_->Exit(uint8_t(code));
   }
   if (tail.find("-U") != std::string::npos || tail.find("-u") != std::string::npos) {

@@ -6,6 +6,7 @@
 //   TESTTSR        install; Alt+T pops up a DOS-using pop-up, Alt+Y one that does not
 //   TESTTSR -Q     ask the resident copy (service 1) how often it popped up
 //   TESTTSR -U     ask the resident copy to unload (service 7)
+//   TESTTSR -X     send the resident copy a request it does not know (42h)
 //   HOOKER nn      a plain resident program that takes over vector nn (hex)
 //   DISKBUSY       one disk call (INT 13h), which the test PC keeps busy
 //   DOSBUSY        holds the InDOS byte at 1 for 600 ms, then runs 600 ms more

@@ -134,6 +134,8 @@ TEST(TsrHarnessTest, SecondStartCallsTheResidentCopy) {
   EXPECT_NE(run.h->Text().find("count 1"), std::string::npos) << run.h->Text();
   ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
   EXPECT_NE(run.h->Text().find("TESTTSR is already resident"), std::string::npos);
+  ASSERT_TRUE(run.Type("TESTTSR -X<Enter>"));
+  EXPECT_NE(run.h->Text().find("registers unchanged"), std::string::npos) << run.h->Text();
 }
 
 TEST(TsrHarnessTest, UnloadRefusesWhenATimerHookSitsOnTop) {
