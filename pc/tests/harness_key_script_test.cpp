@@ -1,6 +1,8 @@
 // The key-script notation: what each form types, and what it refuses.
 #include <gtest/gtest.h>
 
+#include "pc/tests/test_label.h"
+
 #include <cctype>
 #include <ostream>
 #include <string>
@@ -13,25 +15,6 @@ namespace {
 
 using K = PhysicalKey;
 
-// A test name part (ctest shows it): the text with brackets as parentheses,
-// spaces as '_' and other unsafe characters as xHH, so names stay distinct.
-std::string Label(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : s) {
-    const unsigned char u = static_cast<unsigned char>(ch);
-    if (std::isalnum(u) || ch == '+' || ch == '-' || ch == '=' || ch == '.') {
-      out += ch;
-    } else if (ch == '<' || ch == '>') {
-      out += ch == '<' ? '(' : ')';
-    } else if (ch == ' ') {
-      out += '_';
-    } else {
-      out += {'x', kHex[u >> 4], kHex[u & 15]};
-    }
-  }
-  return out.empty() ? "empty" : out;
-}
 
 // Shorthand: "+X" presses X, "-X" releases it, a number waits.
 struct Ev {

@@ -2,6 +2,8 @@
 // key words in the BIOS buffer, shift flags and special actions out.
 #include <gtest/gtest.h>
 
+#include "pc/tests/test_label.h"
+
 #include <cctype>
 #include <ostream>
 #include <string>
@@ -27,25 +29,6 @@ PcConfig Config(KeyboardKind kind) {
 
 uint8_t Bda(Harness& h, uint16_t offset) { return h.mem().Read8(bda::At(offset)); }
 
-// A test name part (ctest shows it): the text with brackets as parentheses,
-// spaces as '_' and other unsafe characters as xHH, so names stay distinct.
-std::string Label(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : s) {
-    const unsigned char u = static_cast<unsigned char>(ch);
-    if (std::isalnum(u) || ch == '+' || ch == '-' || ch == '=' || ch == '.') {
-      out += ch;
-    } else if (ch == '<' || ch == '>') {
-      out += ch == '<' ? '(' : ')';
-    } else if (ch == ' ') {
-      out += '_';
-    } else {
-      out += {'x', kHex[u >> 4], kHex[u & 15]};
-    }
-  }
-  return out.empty() ? "empty" : out;
-}
 
 struct TypeCase {
   const char* script;

@@ -2,6 +2,8 @@
 // the shift-flag functions, and how waits and polling loops spend time.
 #include <gtest/gtest.h>
 
+#include "pc/tests/test_label.h"
+
 #include <cctype>
 #include <ostream>
 #include <string>
@@ -18,25 +20,6 @@ using Words = std::vector<uint16_t>;
 constexpr KeyboardKind k101 = KeyboardKind::Enhanced101;
 constexpr KeyboardKind k84 = KeyboardKind::At84;
 
-// A test name part (ctest shows it): the text with brackets as parentheses,
-// spaces as '_' and other unsafe characters as xHH, so names stay distinct.
-std::string Label(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : s) {
-    const unsigned char u = static_cast<unsigned char>(ch);
-    if (std::isalnum(u) || ch == '+' || ch == '-' || ch == '=' || ch == '.') {
-      out += ch;
-    } else if (ch == '<' || ch == '>') {
-      out += ch == '<' ? '(' : ')';
-    } else if (ch == ' ') {
-      out += '_';
-    } else {
-      out += {'x', kHex[u >> 4], kHex[u & 15]};
-    }
-  }
-  return out.empty() ? "empty" : out;
-}
 
 PcConfig Config(KeyboardKind kind) {
   PcConfig c;
