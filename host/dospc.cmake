@@ -55,6 +55,7 @@ target_link_libraries(dospc_frontend_test PRIVATE dospc_frontend pc_exe_image)
 # terminal (tmux) with keys in and the pane out.
 dospc_test(dospc_run_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/dospc_headless_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/dospc_pty_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/dospc_tmux_test.cpp
 )
 target_compile_definitions(dospc_run_test PRIVATE DOSPC_BINARY="$<TARGET_FILE:dospc>")
