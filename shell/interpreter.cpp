@@ -106,7 +106,7 @@ void Interpreter::Execute(std::string_view raw) {
   if (cl.name.size() == 2 && cl.name[1] == ':' && TrimLeft(cl.tail).empty()) {
     const uint8_t drive = uint8_t(cl.name[0] - 'A');
     dos_.SetDrive(drive);
-    if (dos_.CurrentDrive() != drive) SayLine("Invalid drive specification");
+    if (dos_.CurrentDrive() != drive) SayLine("Invalid drive");
     return;
   }
   const auto& builtins = Builtins();
