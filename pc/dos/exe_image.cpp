@@ -1,5 +1,6 @@
 #include "pc/dos/exe_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -87,7 +88,10 @@ std::vector<uint8_t> BuildExecutable(const ExeSpec& exe) {
   const uint32_t stub_bytes = uint32_t(module.size()) - stub_paragraph * 16u;
   const uint32_t image = kHeaderBytes + uint32_t(module.size());
 
-  std::vector<uint8_t> out(kHeaderBytes, 0);
+  // The whole file at its final size, filled in place: header, load module,
+  // then the binding record (name, its length, the marker).
+  const std::string name = exe.program.substr(0, kMaxName);
+  std::vector<uint8_t> out(kHeaderBytes + module.size() + name.size() + 2 + sizeof(kBindingMagic), 0);
   out[0] = 'M';
   out[1] = 'Z';
   PutWord(out, 2, uint16_t(image % 512));
@@ -101,13 +105,11 @@ std::vector<uint8_t> BuildExecutable(const ExeSpec& exe) {
   PutWord(out, 20, 0);
   PutWord(out, 22, stub_paragraph);
   PutWord(out, 24, sizeof(ExeHeader));
-  out.insert(out.end(), module.begin(), module.end());
-  // The binding record: name, its length, the marker.
-  const std::string name = exe.program.substr(0, kMaxName);
-  out.insert(out.end(), name.begin(), name.end());
-  out.push_back(uint8_t(name.size()));
-  out.push_back(uint8_t(name.size() >> 8));
-  out.insert(out.end(), std::begin(kBindingMagic), std::end(kBindingMagic));
+  auto at = std::copy(module.begin(), module.end(), out.begin() + kHeaderBytes);
+  at = std::copy(name.begin(), name.end(), at);
+  *at++ = uint8_t(name.size());
+  *at++ = uint8_t(name.size() >> 8);
+  std::copy(std::begin(kBindingMagic), std::end(kBindingMagic), at);
   return out;
 }
 

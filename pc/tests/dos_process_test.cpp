@@ -66,7 +66,9 @@ std::vector<uint8_t> HandMade(std::string_view program) {
   std::vector<uint8_t> module(64, 0);
   std::memcpy(module.data(), "DATA", 4);
   module[0x10] = 0x05;  // a word the relocation fixes: 0005h + load segment
-  std::vector<uint8_t> f(32, 0);
+  std::vector<uint8_t> f;
+  f.reserve(32 + module.size() + program.size() + 10);
+  f.resize(32, 0);
   f[0] = 'M';
   f[1] = 'Z';
   const uint32_t image = 32 + uint32_t(module.size());
