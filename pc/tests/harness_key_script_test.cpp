@@ -15,7 +15,6 @@ namespace {
 
 using K = PhysicalKey;
 
-
 // Shorthand: "+X" presses X, "-X" releases it, a number waits.
 struct Ev {
   char op;

@@ -29,7 +29,6 @@ PcConfig Config(KeyboardKind kind) {
 
 uint8_t Bda(Harness& h, uint16_t offset) { return h.mem().Read8(bda::At(offset)); }
 
-
 struct TypeCase {
   const char* script;
   KeyboardKind kind;

@@ -20,7 +20,6 @@ using Words = std::vector<uint16_t>;
 constexpr KeyboardKind k101 = KeyboardKind::Enhanced101;
 constexpr KeyboardKind k84 = KeyboardKind::At84;
 
-
 PcConfig Config(KeyboardKind kind) {
   PcConfig c;
   c.keyboard = kind;
