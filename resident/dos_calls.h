@@ -13,10 +13,7 @@ using pc::FarPtr;
 using pc::Machine;
 using pc::Regs;
 
-inline Regs Scratch(Machine& m) {
-  Regs q = m.current_regs() ? *m.current_regs() : Regs{};
-  return q;
-}
+inline Regs Scratch(Machine& m) { return m.CallerRegs(); }
 
 // INT 21h function 35h.
 inline FarPtr GetVector(Machine& m, uint8_t n) {

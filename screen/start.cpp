@@ -22,10 +22,7 @@ Screen::Screen(pc::Machine& m, pc::RoutineArena& arena)
 
 Screen::~Screen() { *self_ = nullptr; }
 
-pc::Regs Screen::CallRegs() const {
-  const pc::Regs* cur = m_.current_regs();
-  return cur ? *cur : pc::Regs{};
-}
+pc::Regs Screen::CallRegs() const { return m_.CallerRegs(); }
 
 uint8_t Screen::Bda8(uint16_t offset) const { return m_.mem().Read8(pc::bda::At(offset)); }
 uint16_t Screen::Bda16(uint16_t offset) const { return m_.mem().Read16(pc::bda::At(offset)); }

@@ -105,6 +105,10 @@ class Machine {
     Regs* saved_;
   };
   Regs* current_regs() const { return current_; }
+  // A copy of the innermost register image (a blank one outside any
+  // context): what guest code starts from for a call of its own, so the
+  // call runs on the current stack.
+  Regs CallerRegs() const { return current_ ? *current_ : Regs{}; }
 
   // ---- Time ------------------------------------------------------------------
   Cycles Now() const { return now_; }
