@@ -32,7 +32,8 @@ int HlpcompProgram::Main(pc::dos::ProgramContext& ctx) {
 }
 
 void AddToCatalog(pc::dos::ProgramCatalog& catalog) {
-  catalog.Add(kHlpcompProgram, [] { return std::make_shared<HlpcompProgram>(); });
+  catalog.Add(kHlpcompProgram, [] { return std::make_shared<HlpcompProgram>(); },
+              pc::dos::ImageNeeds{.extra_paragraphs = kHlpcompExtraParagraphs});
 }
 
 }  // namespace helpc

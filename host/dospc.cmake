@@ -15,31 +15,13 @@ add_library(dospc_frontend STATIC
 )
 target_link_libraries(dospc_frontend PUBLIC pc)
 
-add_executable(dospc
-  ${CMAKE_CURRENT_LIST_DIR}/dospc_main.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dospc_programs.cpp
-)
+add_executable(dospc ${CMAKE_CURRENT_LIST_DIR}/dospc_main.cpp)
 target_link_libraries(dospc PRIVATE dospc_frontend)
 target_compile_definitions(dospc PRIVATE
   DOSPC_VERSION="0.1"
   DOSPC_DEFAULT_DRIVE="${CMAKE_BINARY_DIR}/drive")
-# Programs whose libraries this build has.
-if(TARGET shell)
-  target_link_libraries(dospc PRIVATE shell)
-  target_compile_definitions(dospc PRIVATE DOSPC_WITH_SHELL)
-endif()
-if(TARGET windemo_program)
-  target_link_libraries(dospc PRIVATE windemo_program)
-  target_compile_definitions(dospc PRIVATE DOSPC_WITH_WINDEMO)
-endif()
-if(TARGET reloc_program)
-  target_link_libraries(dospc PRIVATE reloc_program)
-  target_compile_definitions(dospc PRIVATE DOSPC_WITH_QUIBEX)
-endif()
-if(TARGET helpc_program)
-  target_link_libraries(dospc PRIVATE helpc_program)
-  target_compile_definitions(dospc PRIVATE DOSPC_WITH_HLPCOMP)
-endif()
+# Every program the build declares with dospc_program().
+dospc_link_programs(dospc)
 
 dospc_test(dospc_frontend_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_decoder_test.cpp
@@ -60,7 +42,7 @@ dospc_test(dospc_run_test
 )
 target_compile_definitions(dospc_run_test PRIVATE DOSPC_BINARY="$<TARGET_FILE:dospc>")
 target_link_libraries(dospc_run_test PRIVATE pc_exe_image)
-if(TARGET shell)
+if("shell" IN_LIST DOSPC_PARTS)
   target_compile_definitions(dospc_run_test PRIVATE DOSPC_WITH_SHELL)
 endif()
 add_dependencies(dospc_run_test dospc)

@@ -21,8 +21,9 @@ int QuibexProgram::Main(pc::dos::ProgramContext& ctx) {
 }
 
 void AddToCatalog(pc::dos::ProgramCatalog& catalog) {
-  catalog.Add(kQuibexProgram, [] { return std::make_shared<QuibexProgram>(Build::Ignore); });
-  catalog.Add(kQuibexKeepProgram, [] { return std::make_shared<QuibexProgram>(Build::Keep); });
+  const pc::dos::ImageNeeds needs{.extra_paragraphs = kQuibexExtraParagraphs};
+  catalog.Add(kQuibexProgram, [] { return std::make_shared<QuibexProgram>(Build::Ignore); }, needs);
+  catalog.Add(kQuibexKeepProgram, [] { return std::make_shared<QuibexProgram>(Build::Keep); }, needs);
 }
 
 }  // namespace reloc

@@ -44,10 +44,7 @@ TEST(HlpcompProgramTest, SameFileInThePcModelAndOnTheHost) {
   shell::AddToCatalog(cfg.programs);
   AddToCatalog(cfg.programs);
   for (const auto& [file, program] : {std::pair{"COMMAND.COM", "COMMAND"}, {"HLPCOMP.EXE", "HLPCOMP"}}) {
-    pc::dos::ExeSpec exe;
-    exe.program = program;
-    exe.extra_paragraphs = kHlpcompExtraParagraphs;
-    ASSERT_TRUE(pc::dos::WriteExecutable(dirs.root / "pc" / file, exe));
+    ASSERT_TRUE(pc::dos::WriteProgramImage(cfg.programs, program, dirs.root / "pc" / file));
   }
   pc::Harness h(cfg);
   h.Boot();

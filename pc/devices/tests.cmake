@@ -7,7 +7,7 @@ dospc_test(pc_devices_test
 target_link_libraries(pc_devices_test PRIVATE pc)
 
 # The screen unit's detection on each configured machine.
-if(EXISTS ${CMAKE_SOURCE_DIR}/screen/screen.cmake)
+if("screen" IN_LIST DOSPC_PARTS)
   dospc_test(pc_video_detect_test tests/video_detect_test.cpp)
   target_link_libraries(pc_video_detect_test PRIVATE pc screen)
 endif()

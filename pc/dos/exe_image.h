@@ -62,11 +62,14 @@ DosError ParseImage(std::span<const uint8_t> file, bool exe_name, LoadImage& out
 // The native program named by the binding record at the end of the file.
 std::optional<std::string> FindBinding(std::span<const uint8_t> file);
 
+// The stack a native program's image has unless it asks for another.
+inline constexpr uint16_t kDefaultStackBytes = 0x0800;
+
 // What the writer needs to know about a native program.
 struct ExeSpec {
   std::string program;           // catalog name of the native program
   std::vector<uint8_t> data;     // initialised data: the load module from offset 0
-  uint16_t stack_bytes = 0x0800; // stack behind the stub
+  uint16_t stack_bytes = kDefaultStackBytes; // stack behind the stub
   uint16_t extra_paragraphs = 0; // further memory the program needs at least
 };
 // The bytes of the executable file.

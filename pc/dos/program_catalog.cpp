@@ -10,19 +10,35 @@ std::string ProgramCatalog::Key(std::string_view name) {
   return k;
 }
 
-void ProgramCatalog::Add(std::string name, ProgramFactory factory) {
-  factories_[Key(name)] = std::move(factory);
+void ProgramCatalog::Add(std::string name, ProgramFactory factory, ImageNeeds needs) {
+  entries_[Key(name)] = Entry{std::move(factory), needs};
 }
 
 const ProgramFactory* ProgramCatalog::Find(std::string_view name) const {
-  auto it = factories_.find(Key(name));
-  return it == factories_.end() ? nullptr : &it->second;
+  auto it = entries_.find(Key(name));
+  return it == entries_.end() ? nullptr : &it->second.factory;
+}
+
+const ImageNeeds* ProgramCatalog::Needs(std::string_view name) const {
+  auto it = entries_.find(Key(name));
+  return it == entries_.end() ? nullptr : &it->second.needs;
 }
 
 std::vector<std::string> ProgramCatalog::Names() const {
   std::vector<std::string> out;
-  for (const auto& [k, f] : factories_) out.push_back(k);
+  for (const auto& [k, e] : entries_) out.push_back(k);
   return out;
+}
+
+bool WriteProgramImage(const ProgramCatalog& catalog, std::string_view name,
+                       const std::filesystem::path& path) {
+  const ImageNeeds* needs = catalog.Needs(name);
+  if (!needs) return false;
+  ExeSpec exe;
+  exe.program = std::string(name);
+  exe.stack_bytes = needs->stack_bytes;
+  exe.extra_paragraphs = needs->extra_paragraphs;
+  return WriteExecutable(path, exe);
 }
 
 }  // namespace pc::dos

@@ -18,12 +18,10 @@ target_sources(pc PRIVATE
   standins/standins.cpp
 )
 
-# Executable images (shared by the loader and the host tool mkexe).
+# Executable images (shared by the loader, the build's drive images and the host tool mkexe).
 add_library(pc_exe_image STATIC dos/exe_image.cpp)
 target_link_libraries(pc PUBLIC pc_exe_image)
 
 # The INT 21h implementation of the DOS file API for console programs.
 add_library(pc_dosapi_dos STATIC dosapi/dos_file_api.cpp)
 target_link_libraries(pc_dosapi_dos PUBLIC pc)
-
-include(${CMAKE_CURRENT_LIST_DIR}/drive_image.cmake)

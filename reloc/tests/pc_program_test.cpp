@@ -23,10 +23,7 @@ class QuibexInThePc : public DosFixture {
     ASSERT_FALSE(exe.empty());
     AddToCatalog(config.programs);
     for (const auto& [file, program] : {std::pair{"QUIBEX.EXE", kQuibexProgram}, {"QUIBEX-K.EXE", kQuibexKeepProgram}}) {
-      pc::dos::ExeSpec tool;
-      tool.program = program;
-      tool.extra_paragraphs = kQuibexExtraParagraphs;
-      ASSERT_TRUE(pc::dos::WriteExecutable(drive.path() / file, tool));
+      ASSERT_TRUE(pc::dos::WriteProgramImage(config.programs, program, drive.path() / file));
     }
     WriteFile((drive.path() / "PROG.EXE").string(), exe);
   }

@@ -10,13 +10,13 @@ dospc_test(windows_test
 target_link_libraries(windows_test PRIVATE windows)
 
 # WINDEMO from the DOS prompt, through the harness.
-if(TARGET windemo_program AND TARGET shell)
+if(TARGET windemo_program AND "shell" IN_LIST DOSPC_PARTS)
   dospc_test(windemo_dos_test ${CMAKE_CURRENT_LIST_DIR}/windemo_dos_test.cpp)
   target_link_libraries(windemo_dos_test PRIVATE windemo_program shell)
 endif()
 
-# dospc run headless with WINDEMO on its command line (the front end is built
-# after this folder; the target names resolve when the build is generated).
+# dospc run headless with WINDEMO on its command line (the target names
+# resolve when the build is generated).
 if(TARGET windemo_program AND "host" IN_LIST DOSPC_PARTS)
   dospc_test(windemo_dospc_test ${CMAKE_CURRENT_LIST_DIR}/windemo_dospc_test.cpp)
   target_link_libraries(windemo_dospc_test PRIVATE pc_exe_image)
