@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "screen/marker_table.h"
+
 namespace screen {
 
 namespace {
@@ -99,15 +101,7 @@ const EditKeyArrayImage& DefaultEditKeyArray() {
 }
 
 std::optional<pc::FarPtr> FindEditKeyTable(const pc::Memory& mem, pc::FarPtr image, uint32_t bytes) {
-  const size_t marker = 1 + kEditKeyMarker.size();
-  for (uint32_t at = 0; at + marker <= bytes; ++at) {
-    const pc::FarPtr p = image.Plus(int32_t(at));
-    bool same = mem.Read8(p) == kEditKeyMarker.size();
-    for (size_t i = 0; same && i < kEditKeyMarker.size(); ++i)
-      same = mem.Read8(p.Plus(int32_t(1 + i))) == uint8_t(kEditKeyMarker[i]);
-    if (same) return p.Plus(int32_t(marker));
-  }
-  return std::nullopt;
+  return FindMarkerTable(mem, image, bytes, kEditKeyMarker);
 }
 
 uint8_t ReadCommand(const pc::Memory& mem, pc::FarPtr table, const KeyReader& reader,

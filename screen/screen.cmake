@@ -11,6 +11,7 @@ add_library(screen STATIC
   editor_ask.cpp
   far_heap.cpp
   keyboard.cpp
+  marker_table.cpp
   mouse.cpp
   sound.cpp
   start.cpp

@@ -52,6 +52,14 @@ class WindowLibrary {
   void SetDimFrame(TextWindow* w, const FrameChars& set, VideoAttr frame_attr,
                    VideoAttr title_attr);
   bool IsShown(const TextWindow* w) const { return w && w->Shown; }
+  // Gives a hidden window a new outer rectangle, with buffers of the new
+  // size when it changes (its saved picture is then no longer valid). False,
+  // with nothing changed, for a shown window, an empty rectangle or when
+  // memory is short.
+  bool PlaceWindow(TextWindow* w, uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
+  // Gives a window a new title (empty: none); a shown framed window gets its
+  // frame redrawn with it. False, with the old title kept, when memory is short.
+  bool SetWindowTitle(TextWindow* w, std::string_view title);
 
   // ---- Moving, resizing, raising (composed off the screen) ------------------
   bool ShiftTop(int16_t dx, int16_t dy);

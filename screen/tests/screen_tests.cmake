@@ -9,6 +9,7 @@ dospc_test(screen_test
   tests/editor_ask_test.cpp
   tests/editor_test.cpp
   tests/keyboard_test.cpp
+  tests/marker_table_test.cpp
   tests/modes_test.cpp
   tests/mouse_test.cpp
   tests/window_test.cpp

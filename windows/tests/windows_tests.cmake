@@ -5,6 +5,7 @@ dospc_test(windows_test
   ${CMAKE_CURRENT_LIST_DIR}/move_raise_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/random_sequence_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/offscreen_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/place_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windemo_test.cpp
 )
 target_link_libraries(windows_test PRIVATE windows)
