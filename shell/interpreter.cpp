@@ -89,7 +89,13 @@ void Interpreter::RunProgram(const std::string& path, const std::string& tail) {
   }
   if (err == kNotEnoughMemory) {
     SayLine("Program too big to fit in memory");
-  } else if (err == kFileNotFound || err == kPathNotFound || err == kBadFormat) {
+  } else if (err == kBadFormat) {
+    // x86 code (or a damaged image): this PC runs only native programs.
+    const size_t cut = path.find_last_of("\\:");
+    SayLine("Cannot run " + Upper(cut == std::string::npos ? path : path.substr(cut + 1)) +
+            ": this PC runs only the programs of this system");
+    error_level_ = 1;
+  } else if (err == kFileNotFound || err == kPathNotFound) {
     BadCommand();
   } else {
     SayLine("EXEC failure");

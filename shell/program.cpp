@@ -53,7 +53,7 @@ int CommandProgram::Main(pc::dos::ProgramContext& ctx) {
     return interpreter.error_level();
   }
   interpreter.Run();
-  return interpreter.error_level();
+  return 0;  // EXIT
 }
 
 void AddToCatalog(pc::dos::ProgramCatalog& catalog) {

@@ -217,7 +217,8 @@ std::function<void(Machine&)> DefaultGuestMain(Pc& pc) {
     dos::Dos* d = pc.Find<dos::Dos>();
     if (d && pc.config().programs.Has("COMMAND")) {
       const std::string shell = std::string(1, char('A' + d->default_drive)) + ":\\COMMAND.COM";
-      d->StartProgram(shell, "");
+      // The interpreter ended (EXIT at the top level): the PC powers off.
+      if (d->StartProgram(shell, "").error == dos::DosError::None) return;
     }
     for (;;) m.WaitForEvent();
   };

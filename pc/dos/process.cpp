@@ -20,6 +20,14 @@ std::string BaseName(const ResolvedPath& p) {
   return last.substr(0, last.find('.'));
 }
 
+// Whether this PC can run an image: it runs native programs only, so an
+// image of x86 code that no native program is bound to is refused as a bad
+// format (the caller says so) instead of being entered, which would end the
+// session with a machine fault. A CPU that runs x86 code would widen this.
+// An image bound to a program the catalog lacks still loads: starting it is
+// the machine fault that names the missing program.
+bool Runnable(const LoadImage& img) { return img.binding.has_value(); }
+
 void BlankFcb(uint8_t* fcb) {
   std::memset(fcb, 0, 16);
   std::memset(fcb + 1, ' ', 11);
@@ -133,6 +141,7 @@ void Dos::Exec(Regs& r) {
   const bool exe_name = last.size() > 4 && last.substr(last.size() - 4) == ".EXE";
   LoadImage img;
   if (DosError e = ParseImage(file, exe_name, img); e != DosError::None) return Fail(r, e);
+  if (!Runnable(img)) return Fail(r, DosError::BadFormat);
 
   // The environment: the given one or the parent's, then (DOS 3+) the program's path.
   const uint16_t source = env_arg ? env_arg : mem().Read16(FarPtr{current_psp_, 0x2C});
@@ -244,14 +253,9 @@ void Dos::Exec(Regs& r) {
       Machine::Context scope(m, ctx->regs);
       code = ctx->program->Main(*ctx);
     } else {
-      // No native program: the code at CS:IP runs. Where there is none, that
-      // is a machine fault naming the address (a CPU would take over there).
-      if (img.binding)
-        m.Fault("machine fault: " + full + " is bound to program " + *img.binding +
-                ", which this PC's catalog does not have");
-      Regs q = ctx->regs;
-      Machine::Context scope(m, q);
-      m.CallFar(FarPtr{q.cs, q.ip}, q);
+      // Bound to a program this PC's catalog does not have.
+      m.Fault("machine fault: " + full + " is bound to program " + *img.binding +
+              ", which this PC's catalog does not have");
     }
     Terminate(uint8_t(code), ExitType::Normal);
   });

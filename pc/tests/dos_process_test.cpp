@@ -409,7 +409,7 @@ TEST_F(Processes, DefaultMainStartsTheCommandInterpreterFromTheDefaultDrive) {
   config.drives['C'].root = drive.path();
   pc = std::make_unique<Pc>(config);
   pc->Boot();
-  EXPECT_EQ(pc->machine().RunUntilIdle(), GuestState::Idle);  // the interpreter ended: DOS waits
+  EXPECT_EQ(pc->machine().RunUntilIdle(), GuestState::Off);  // the interpreter ended: the PC is off
   EXPECT_EQ(path, "C:\\COMMAND.COM");
   EXPECT_EQ(comspec, "COMSPEC=C:\\COMMAND.COM");
 }
