@@ -30,4 +30,12 @@ void DosHeap::Free(pc::FarPtr block, uint32_t) {
   m_.Int(0x21, q);
 }
 
+bool ProgramFarHeap::Allocate(uint32_t bytes, pc::FarPtr& out) {
+  const std::optional<pc::FarPtr> block = heap_.Allocate(bytes);
+  if (block) out = *block;
+  return block.has_value();
+}
+
+void ProgramFarHeap::Free(pc::FarPtr block, uint32_t bytes) { heap_.Free(block, bytes); }
+
 }  // namespace screen

@@ -1,11 +1,12 @@
 // Where screen-save buffers come from: blocks of PC memory. The default
-// asks DOS (INT 21h functions 48h and 49h); a program with a heap of its own
-// supplies another.
+// asks DOS (INT 21h functions 48h and 49h); a program gives its own heap
+// through `ProgramFarHeap`.
 #pragma once
 
 #include <cstdint>
 
 #include "pc/core/far_ptr.h"
+#include "pc/dos/program_heap.h"
 
 namespace pc {
 class Machine;
@@ -30,6 +31,17 @@ class DosHeap : public FarHeap {
 
  private:
   pc::Machine& m_;
+};
+
+// Blocks from the program's own heap, inside its memory block.
+class ProgramFarHeap : public FarHeap {
+ public:
+  explicit ProgramFarHeap(pc::dos::ProgramHeap& heap) : heap_(heap) {}
+  bool Allocate(uint32_t bytes, pc::FarPtr& out) override;
+  void Free(pc::FarPtr block, uint32_t bytes) override;
+
+ private:
+  pc::dos::ProgramHeap& heap_;
 };
 
 }  // namespace screen

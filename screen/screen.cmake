@@ -17,6 +17,6 @@ add_library(screen STATIC
   start.cpp
   window.cpp
 )
-target_link_libraries(screen PUBLIC pc_core screen_strings)
+target_link_libraries(screen PUBLIC pc_core pc_program_heap screen_strings)
 
 include(tests/screen_tests.cmake OPTIONAL)

@@ -4,14 +4,6 @@ namespace pc::dos {
 
 uint16_t ProgramContext::BlockEnd() const { return machine.mem().Read16(FarPtr{psp, 2}); }
 
-std::optional<FarPtr> ProgramContext::HeapAlloc(uint32_t bytes) {
-  const uint32_t start = (heap_ptr.Linear() + 15) & ~15u;
-  const uint32_t end = start + bytes;
-  if (end > heap_end.Linear() || end < start) return std::nullopt;
-  heap_ptr = FarPtr{uint16_t(((end + 15) & ~15u) >> 4), 0};
-  return FarPtr{uint16_t(start >> 4), 0};
-}
-
 FarPtr ProgramContext::AddRoutine(std::string description, Routine routine) {
   const std::optional<FarPtr> at = HeapAlloc(kRoutineBytes);
   if (!at) machine.Fault("machine fault: no heap left for a routine of " + program_path);

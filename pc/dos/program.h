@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/core/machine.h"
+#include "pc/dos/program_heap.h"
 
 namespace pc::dos {
 
@@ -33,16 +34,18 @@ class ProgramContext : public std::enable_shared_from_this<ProgramContext> {
   std::string command_tail;   // the command tail at PSP:81h, without the CR
   std::string program_path;   // the executable's full DOS path
   // The heap: from the end of the load module and stack to the end of the
-  // program's block. `heap_end` is the heap's upper bound (HeapEnd), which
-  // code going resident moves; HeapAlloc hands out memory below it.
+  // program's block. `heap_ptr` is the heap top (the first byte never handed
+  // out) and `heap_end` its upper bound (HeapEnd), which code going resident
+  // moves; `heap` hands out and takes back memory below it.
   FarPtr heap_org;
   FarPtr heap_ptr;
   FarPtr heap_end;
+  ProgramHeap heap{machine.mem(), heap_org, heap_ptr, heap_end};
   std::shared_ptr<NativeProgram> program;
 
-  // Bytes from the heap (paragraph aligned, offset 0), or nothing when they
-  // do not fit below heap_end.
-  std::optional<FarPtr> HeapAlloc(uint32_t bytes);
+  // Bytes from the top of the heap (paragraph aligned, offset 0), or nothing
+  // when they do not fit below heap_end.
+  std::optional<FarPtr> HeapAlloc(uint32_t bytes) { return heap.AllocateParagraphs(bytes); }
   // Registers a routine in a fresh heap slot of this program's block and
   // returns its address. The routine keeps the program instance alive for as
   // long as it stays registered (until the block is freed).

@@ -18,6 +18,11 @@ target_sources(pc PRIVATE
   standins/standins.cpp
 )
 
+# The program heap, which programs use without the DOS kernel.
+add_library(pc_program_heap STATIC dos/program_heap.cpp)
+target_link_libraries(pc_program_heap PUBLIC pc_core)
+target_link_libraries(pc PUBLIC pc_program_heap)
+
 # Executable images (shared by the loader, the build's drive images and the host tool mkexe).
 add_library(pc_exe_image STATIC dos/exe_image.cpp)
 target_link_libraries(pc PUBLIC pc_exe_image)
