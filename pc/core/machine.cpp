@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <limits>
 
 namespace pc {
@@ -48,27 +49,62 @@ uint16_t Machine::Pop16(Regs& r) {
   return v;
 }
 
+// A guest call made while the model unwinds (a destructor closing a file as
+// a power-off or a program's exit passes through) runs as far as it can. An
+// unwind started inside such a call must not leave it: an exception escaping
+// a destructor during unwinding ends the host process. The call stops there
+// instead and returns to its caller as a failed DOS call does (carry set,
+// AX = 1Fh general failure, the other registers as they were); the unwind
+// already under way goes on. A power-off stays pending and a fault is raised
+// again at the next interrupt point outside the unwind.
+template <class Body>
+void Machine::GuestCall(Regs& r, Body body) {
+  if (std::uncaught_exceptions() == 0) {
+    body();
+    return;
+  }
+  const Regs before = r;
+  try {
+    body();
+  } catch (FaultUnwind&) {
+    fault_pending_ = true;
+    r = before;
+    r.ax = kCutShortError;
+    r.set_cf(true);
+  } catch (Unwind&) {
+    r = before;
+    r.ax = kCutShortError;
+    r.set_cf(true);
+  }
+}
+
 void Machine::Int(uint8_t n, Regs& r) {
-  InterruptPoint();
-  Push16(r, r.flags);
-  Push16(r, r.cs);
-  Push16(r, r.ip);
-  r.flags &= uint16_t(~(flag::Interrupt | flag::Trap));
-  Dispatch(Vector(n), r, n, true);
+  GuestCall(r, [&] {
+    InterruptPoint();
+    Push16(r, r.flags);
+    Push16(r, r.cs);
+    Push16(r, r.ip);
+    r.flags &= uint16_t(~(flag::Interrupt | flag::Trap));
+    Dispatch(Vector(n), r, n, true);
+  });
 }
 
 void Machine::CallAsInterrupt(FarPtr target, Regs& r) {
-  Push16(r, r.flags);
-  r.flags &= uint16_t(~(flag::Interrupt | flag::Trap));
-  Push16(r, r.cs);
-  Push16(r, r.ip);
-  Dispatch(target, r, 0, false);
+  GuestCall(r, [&] {
+    Push16(r, r.flags);
+    r.flags &= uint16_t(~(flag::Interrupt | flag::Trap));
+    Push16(r, r.cs);
+    Push16(r, r.ip);
+    Dispatch(target, r, 0, false);
+  });
 }
 
 void Machine::CallFar(FarPtr target, Regs& r) {
-  Push16(r, r.cs);
-  Push16(r, r.ip);
-  Dispatch(target, r, 0, false);
+  GuestCall(r, [&] {
+    Push16(r, r.cs);
+    Push16(r, r.ip);
+    Dispatch(target, r, 0, false);
+  });
 }
 
 void Machine::Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int) {
@@ -280,6 +316,7 @@ void Machine::Fault(const std::string& report) {
 void Machine::GuestYield() {
   if (!guest_lock_) return;  // not on the guest thread (set-up before Start)
   if (power_off_) throw PowerOffUnwind();
+  if (fault_pending_ && std::uncaught_exceptions() == 0) throw FaultUnwind();
   if (clock_mode_ == ClockMode::RealTime) {
     if (host_waiting_) {
       cv_.wait(*guest_lock_, [&] { return !host_waiting_.load(); });

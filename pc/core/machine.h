@@ -67,6 +67,8 @@ class Machine {
   void SetVector(uint8_t n, FarPtr handler) { mem_.WriteFar(FarPtr{0, uint16_t(n * 4)}, handler); }
 
   // ---- CPU operations for native guest code -------------------------------
+  // A call made while the model unwinds (from a destructor) never lets a
+  // second unwind escape: it returns carry set, AX = 1Fh instead.
   // INT n: push flags, CS, IP; clear IF and TF; call the vector.
   void Int(uint8_t n, Regs& r);
   // PUSHF, CLI, CALL FAR target: the target finds an ordinary interrupt frame
@@ -154,6 +156,10 @@ class Machine {
   double speed() const { return speed_; }
 
  private:
+  // AX of a guest call cut short by an unwind inside an unwind: general failure.
+  static constexpr uint16_t kCutShortError = 0x001F;
+  template <class Body>
+  void GuestCall(Regs& r, Body body);  // runs a guest call; see machine.cpp
   void Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int);
   void PopFrame(Exit::Kind kind, Regs& r);
   void RunDueEvents(Cycles limit);
@@ -176,6 +182,7 @@ class Machine {
   int irq_depth_ = 0;
   uint64_t next_resume_token_ = 1;
   std::string fault_;
+  bool fault_pending_ = false;  // a fault inside an unwind, raised again after it
 
   // Baton.
   std::mutex mutex_;

@@ -132,6 +132,61 @@ TEST(InterruptsTest, FaultStopsTheGuestWithAReport) {
   EXPECT_NE(m.fault().find("INT 99h"), std::string::npos);
 }
 
+// What a program's destructor does as an unwind passes: one more guest call
+// (closing a file), whose answer it keeps.
+struct CallOnUnwind {
+  Machine& m;
+  uint8_t vector;
+  bool& carry;
+  ~CallOnUnwind() {
+    Regs q = StackRegs();
+    m.Int(vector, q);
+    carry = q.cf();
+  }
+};
+
+TEST(InterruptsTest, AGuestCallInADestructorDuringAPowerOffFailsInsteadOfEndingTheProcess) {
+  Machine m;
+  // The call waits, as a DOS call waiting for a key or a critical-error answer does.
+  auto waits = m.Register(FarPtr{0xF000, 0x30}, "test", "waits", [&m](Regs&) -> Exit {
+    for (;;) m.WaitForEvent();
+  });
+  m.SetVector(0x60, FarPtr{0xF000, 0x30});
+  bool carry = false;
+  m.Start([&](Machine& mm) {
+    Regs r = StackRegs();
+    Machine::Context ctx(mm, r);
+    CallOnUnwind closer{mm, 0x60, carry};
+    for (;;) mm.WaitForEvent();
+  });
+  EXPECT_EQ(m.RunUntilIdle(), GuestState::Idle);
+  m.PowerOff();
+  EXPECT_EQ(m.state(), GuestState::Off);
+  EXPECT_TRUE(carry);
+}
+
+TEST(InterruptsTest, AFaultInsideAnUnwindIsRaisedOnceTheUnwindIsOver) {
+  Machine m;
+  bool carry = false;
+  int calls_after = 0;
+  m.Start([&](Machine& mm) {
+    Regs r = StackRegs();
+    Machine::Context ctx(mm, r);
+    // A program's exit unwinds its frames; its destructor's call faults.
+    mm.RunResumable([&](uint64_t token) {
+      CallOnUnwind closer{mm, 0x99, carry};  // vector 0000:0000 holds no code
+      mm.ResumeTo(token);
+    });
+    ++calls_after;
+    mm.In(0x80);  // the next interrupt point outside the unwind
+    ++calls_after;
+  });
+  EXPECT_EQ(m.RunUntilIdle(), GuestState::Faulted);
+  EXPECT_TRUE(carry);
+  EXPECT_EQ(calls_after, 1);
+  EXPECT_NE(m.fault().find("INT 99h"), std::string::npos) << m.fault();
+}
+
 TEST(InterruptsTest, PowerOffFromAnUnstartedOrFinishedGuest) {
   {
     Machine m;
