@@ -2,6 +2,7 @@
 // EGA information and alternate select (12h), display combination (1A00h).
 #include "pc/bios/bda.h"
 #include "pc/bios/disk_bios.h"
+#include "pc/bios/rom_map.h"
 #include "pc/bios/video_bios.h"
 #include "pc/devices/video_card.h"
 
@@ -34,7 +35,9 @@ void VideoBios::PaletteFunctions(Regs& r) {
 
 // 12h: BL = 10h EGA information (BH 1 when the monochrome port block is in
 // use, BL memory, CX switches and features); BL = 20h installs the video
-// BIOS's own print-screen routine on INT 05h; BL = 30h (VGA) selects 200,
+// BIOS's own print-screen routine on INT 05h in place of the system BIOS's,
+// but leaves a vector that a program has taken over alone, so a resident
+// program's hook stays in the chain; BL = 30h (VGA) selects 200,
 // 350 or 400 scan lines (AL 0, 1, 2) for the next text mode set.
 void VideoBios::AlternateSelect(Regs& r) {
   switch (r.bl()) {
@@ -45,7 +48,7 @@ void VideoBios::AlternateSelect(Regs& r) {
       r.set_cl(traits_.ega_switches);
       break;
     case 0x20:
-      m_.SetVector(0x05, alt_print_screen_);
+      if (m_.Vector(0x05).segment == rom::kSegment) m_.SetVector(0x05, alt_print_screen_);
       if (traits_.vga) r.set_al(kAlternateSelect);
       break;
     case 0x30:

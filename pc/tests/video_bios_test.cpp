@@ -351,6 +351,19 @@ TEST(VideoEgaTest, AlternatePrintScreenReplacesVector05) {
   EXPECT_EQ(pc.machine().state(), GuestState::Off);
 }
 
+TEST(VideoEgaTest, AlternatePrintScreenLeavesAVectorAProgramTookOver) {
+  Pc pc(Config(Adapter::Vga));
+  const FarPtr hook{0x2000, 0x0010};
+  FarPtr after;
+  RunGuest(pc, [&](Machine& m) {
+    m.mem().Write8(hook, 0xCF);  // a resident program's IRET
+    m.SetVector(0x05, hook);
+    Call(m, 0x10, 0x1200, 0x0020);
+    after = m.Vector(0x05);
+  });
+  EXPECT_EQ(after, hook);
+}
+
 TEST(VideoEgaTest, FontInformationReportsHeightAndRows) {
   Pc pc(Config(Adapter::Vga, 50));
   Regs info;
