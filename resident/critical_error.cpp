@@ -3,8 +3,8 @@
 namespace resident {
 
 CriticalErrorUnit::CriticalErrorUnit(Machine& m, pc::RoutineArena& routines,
-                                     FarPtr startup_handler24)
-    : m_(m), startup_handler24_(startup_handler24) {
+                                     const FarPtr& startup_handler24, uint8_t& io_result)
+    : m_(m), startup_handler24_(startup_handler24), io_result_(io_result) {
   handler_ = routines.Add("critical-error handler", [this](Regs& r) {
     CritErrOccurred = 1;
     CritErrCode = r.Lo(r.di);

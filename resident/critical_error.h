@@ -17,8 +17,9 @@ inline constexpr uint8_t kCritFail = 3;
 // What a pending critical error with code 0 is reported as.
 inline constexpr uint8_t kCritCodeZeroReport = 0x0D;
 
-// Shared by both critical-error results: low byte the I/O result (taking it
-// clears it), high byte the recorded critical-error code or 0.
+// Shared by both critical-error results: low byte the run-time's one I/O
+// result (taking it clears it), high byte the recorded critical-error code
+// or 0.
 inline uint16_t TakeIoResult(uint8_t& io_result, uint8_t& occurred, uint8_t& code) {
   const uint8_t high = occurred ? (code == 0 ? kCritCodeZeroReport : code) : 0;
   const uint16_t result = uint16_t((high << 8) | io_result);
@@ -31,15 +32,18 @@ inline uint16_t TakeIoResult(uint8_t& io_result, uint8_t& occurred, uint8_t& cod
 class CriticalErrorUnit {
  public:
   // Starts the unit: records the handler found, installs its own.
-  CriticalErrorUnit(Machine& m, pc::RoutineArena& routines, FarPtr startup_handler24);
+  // `startup_handler24` is the run-time's start-up table entry for 24h, read
+  // when the handler is restored to it (the macro processor's service
+  // request 0 rewrites it first); `io_result` the run-time's I/O result,
+  // shared with the pop-ups' result.
+  CriticalErrorUnit(Machine& m, pc::RoutineArena& routines, const FarPtr& startup_handler24,
+                    uint8_t& io_result);
 
   void InstallCriticalErrorHandler();
   void RestoreCriticalErrorHandler(bool to_startup);
-  uint16_t CriticalIOResult() { return TakeIoResult(IoResult, CritErrOccurred, CritErrCode); }
+  uint16_t CriticalIOResult() { return TakeIoResult(io_result_, CritErrOccurred, CritErrCode); }
   FarPtr handler() const { return handler_; }
 
-  // The file routines store their DOS error here (the run-time's I/O result).
-  uint8_t IoResult = 0;
   uint8_t CritErrOccurred = 0;
   uint8_t CritErrCode = 0;
   bool CritErrDos3 = false;
@@ -47,7 +51,8 @@ class CriticalErrorUnit {
 
  private:
   Machine& m_;
-  FarPtr startup_handler24_;
+  const FarPtr& startup_handler24_;
+  uint8_t& io_result_;
   FarPtr handler_;
 };
 

@@ -14,8 +14,15 @@ constexpr uint8_t kRetf = 0xCB, kJe = 0x74, kJmpShort = 0xEB;
 constexpr int kSideKickScanSteps = 101;
 }  // namespace
 
+namespace {
+uint8_t& IoResultOf(Machine& m, const ProgramInfo& info) {
+  if (!info.io_result) m.Fault("resident manager started without the run-time's I/O result");
+  return *info.io_result;
+}
+}  // namespace
+
 Manager::Manager(Machine& m, const ProgramInfo& info, HookRegistry& registry)
-    : popups(m, *info.routines, dos),
+    : popups(m, *info.routines, dos, IoResultOf(m, info)),
       modules(m, info.module_record,
               info.routines->Add("do-nothing service entry", [](Regs&) { return pc::Exit::Iret(); })),
       m_(m),

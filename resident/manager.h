@@ -24,6 +24,9 @@ struct ProgramInfo {
   FarPtr* heap_end = nullptr;            // the run-time's heap bound (HeapEnd)
   // Handlers of interrupts 00h, 02h, 1Bh, 23h, 24h, 34h-3Fh and 75h at program start.
   const std::array<FarPtr, 256>* startup_vectors = nullptr;
+  // The run-time's I/O result of the last file operation (one for the
+  // program, read by PopupIOResult and CriticalIOResult alike).
+  uint8_t* io_result = nullptr;
 };
 
 // The vectors the run-time puts back before the keep request, in this order.

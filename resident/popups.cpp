@@ -8,8 +8,9 @@ FarPtr PopupArgument(const pc::Memory& mem, const Regs& r) {
   return mem.ReadFar(FarPtr{r.ss, uint16_t(r.sp + 4)});  // above the far return address
 }
 
-PopupScheduler::PopupScheduler(Machine& m, pc::RoutineArena& routines, DosState& dos)
-    : m_(m), dos_(dos) {
+PopupScheduler::PopupScheduler(Machine& m, pc::RoutineArena& routines, DosState& dos,
+                               uint8_t& io_result)
+    : m_(m), dos_(dos), io_result_(io_result) {
   dispatcher_ = routines.Add("pop-up dispatcher", [this](Regs& r) { return Dispatch(r); });
   ignore_handler_ = routines.Add("pop-up break handler", [](Regs&) { return pc::Exit::Iret(); });
   popup_crit_handler_ = routines.Add("pop-up critical-error handler", [this](Regs& r) {

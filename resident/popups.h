@@ -48,13 +48,14 @@ class PopupScheduler {
   static constexpr int kSlots = 8;
   static constexpr uint16_t RequestTimeout = 36;
 
-  PopupScheduler(Machine& m, pc::RoutineArena& routines, DosState& dos);
+  // `io_result`: the run-time's I/O result, shared with CriticalIOResult.
+  PopupScheduler(Machine& m, pc::RoutineArena& routines, DosState& dos, uint8_t& io_result);
 
   bool DefinePopup(HotKey key, FarPtr procedure, FarPtr stack_top, bool uses_dos);
   bool ChangeHotKey(HotKey old_key, HotKey new_key);
   void EnablePopups();
   void DisablePopups() { PopupsEnabled = 0; }
-  uint16_t PopupIOResult() { return TakeIoResult(IoResult, PopupCritError, PopupCritCode); }
+  uint16_t PopupIOResult() { return TakeIoResult(io_result_, PopupCritError, PopupCritCode); }
   [[noreturn]] void AbortPopup();
   // Empties the slots and hot-key tables.
   void Clear();
@@ -79,7 +80,6 @@ class PopupScheduler {
   uint8_t SwitchContext = 0;
   uint8_t PopupCritError = 0;
   uint8_t PopupCritCode = 0;
-  uint8_t IoResult = 0;  // the I/O result of the last file operation inside a pop-up
   std::array<PopupSlot, kSlots> Slots{};
   std::array<uint8_t, kMaxHotScan + 1> SlotOfScan{};
   std::array<uint8_t, kMaxHotScan + 1> ShiftOfScan{};
@@ -94,6 +94,7 @@ class PopupScheduler {
 
   Machine& m_;
   DosState& dos_;
+  uint8_t& io_result_;
   AbortPoint AbortContext{};
   bool vector3f_recorded_ = false;
   FarPtr dispatcher_{};

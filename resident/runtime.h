@@ -1,39 +1,38 @@
 // The run-time part of a program that uses the resident manager: the
 // interrupt vectors as they were at program start (StartupVectors), the
-// vectors the run-time takes over itself, and the chain of exit procedures
-// that every unit registers and that runs, newest first, when the program
-// ends through its ordinary exit path.
+// vectors the run-time takes over itself, and the program's exit path, on
+// which every unit (the screen unit among them) registers its exit
+// procedure and through which every end of the program goes.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "pc/dos/program.h"
 #include "resident/manager.h"
+#include "screen/exit_path.h"
 
 namespace resident {
 
 class Runtime {
  public:
   // Records the start-up vectors and takes over 00h, 23h, 24h and 3Fh with
-  // handlers in the program's memory.
+  // handlers in the program's memory. Putting the start-up vectors back is
+  // the first exit procedure, so it runs after every unit's.
   Runtime(pc::dos::ProgramContext& ctx, pc::RoutineArena& routines);
 
-  void AddExitProcedure(std::function<void()> proc) { exit_procs_.push_back(std::move(proc)); }
-  // Runs the exit procedures newest first, each removed before it runs (so
-  // one that abandons the program's flow does not run twice), then puts the
-  // start-up vectors back.
-  void RunExitProcedures();
+  void AddExitProcedure(std::function<void()> proc) { exit_path.AddExitProcedure(std::move(proc)); }
+  void RunExitProcedures() { exit_path.RunExitProcedures(); }
   // The ordinary exit path: exit procedures, then DOS function 4Ch.
   [[noreturn]] void Exit(uint8_t code);
 
   std::array<FarPtr, 256> StartupVectors{};
+  // The I/O result of the last file operation: the file routines store
+  // their DOS error here; CriticalIOResult and PopupIOResult read and clear it.
+  uint8_t IoResult = 0;
   pc::dos::ProgramContext& ctx;
-
- private:
-  std::vector<std::function<void()>> exit_procs_;
+  screen::ExitPath exit_path;
 };
 
 }  // namespace resident

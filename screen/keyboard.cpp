@@ -83,7 +83,7 @@ void Screen::BreakCheck() {
   Int(0x23, q);
   bool end = q.cf();
   if (q.sp == uint16_t(sp - 2)) end = (m_.Pop16(q) & pc::flag::Carry) != 0;
-  if (end) RaiseDosExit(0);
+  if (end) exit_->Exit(0);  // through the exit procedures of every unit
 }
 
 }  // namespace screen

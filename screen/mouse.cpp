@@ -32,7 +32,11 @@ uint8_t Mouse::ToRow(int16_t y) const {
 
 void Mouse::StartMouse() {
   MouseReset();
-  if (MousePresent) MouseWholeScreen();
+  if (!MousePresent) return;
+  MouseWholeScreen();
+  scr_.exit_path().AddExitProcedure([unit = std::weak_ptr<Mouse*>(self_)] {
+    if (auto p = unit.lock(); p && *p) (*p)->ExitMouse();
+  });
 }
 
 void Mouse::ExitMouse() {

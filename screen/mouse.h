@@ -37,7 +37,8 @@ class Mouse {
   uint8_t LastMouseButtons = 0;
   uint8_t LastMouseColumn = 0, LastMouseRow = 0;
 
-  // Start-up: reset, and limit a present mouse to the whole screen.
+  // Start-up: reset, and limit a present mouse to the whole screen; a
+  // present driver gets ExitMouse on the screen unit's exit path.
   void StartMouse();
   // The exit procedure: a present driver is reset (cursor and handler gone).
   void ExitMouse();

@@ -9,6 +9,7 @@ add_library(screen STATIC
   edit_keys.cpp
   editor.cpp
   editor_ask.cpp
+  exit_path.cpp
   far_heap.cpp
   keyboard.cpp
   marker_table.cpp

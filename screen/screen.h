@@ -21,6 +21,7 @@
 
 #include "pc/core/machine.h"
 #include "pc/core/routine_arena.h"
+#include "screen/exit_path.h"
 #include "screen/far_heap.h"
 #include "screen/video_types.h"
 
@@ -37,8 +38,12 @@ struct CursorLines {
 
 class Screen {
  public:
-  // `arena` is the program's own memory for the unit's interrupt handler.
+  // `arena` is the program's own memory for the unit's interrupt handler;
+  // `exit` the program's exit path, on which StartScreen registers the
+  // unit's exit procedure and through which Ctrl-Break and the console-owner
+  // check end the program. Without one the unit keeps an exit path of its own.
   Screen(pc::Machine& m, pc::RoutineArena& arena);
+  Screen(pc::Machine& m, pc::RoutineArena& arena, ExitPath& exit);
   ~Screen();
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
@@ -51,8 +56,10 @@ class Screen {
   FarHeap* heap = nullptr;
 
   pc::Machine& machine() { return m_; }
+  ExitPath& exit_path() { return *exit_; }
 
   // ---- Start-up and detection --------------------------------------------
+  // Also registers ExitScreen on the exit path.
   void StartScreen();
   // The exit procedure: gives back the Ctrl-Break vector.
   void ExitScreen();
@@ -176,11 +183,12 @@ class Screen {
   void LineFeedStep(uint8_t& row);
   void WriteRun(uint8_t row, uint8_t column, std::string_view run);
   CursorLines ShapeFor(CursorLines font8x8, CursorLines mono, CursorLines other) const;
-  void RaiseDosExit(uint8_t code);
 
   pc::Machine& m_;
   pc::RoutineArena& arena_;
   DosHeap dos_heap_;
+  ExitPath own_exit_;
+  ExitPath* exit_;
   std::shared_ptr<Screen*> self_;  // what the unit's routines reach it through
   pc::FarPtr break_handler_{};
   bool break_hooked_ = false;

@@ -18,7 +18,12 @@ bool RomSays(const pc::Memory& mem, pc::FarPtr at, std::string_view text) {
 }  // namespace
 
 Screen::Screen(pc::Machine& m, pc::RoutineArena& arena)
-    : m_(m), arena_(arena), dos_heap_(m), self_(std::make_shared<Screen*>(this)) {}
+    : m_(m), arena_(arena), dos_heap_(m), own_exit_(m), exit_(&own_exit_),
+      self_(std::make_shared<Screen*>(this)) {}
+
+Screen::Screen(pc::Machine& m, pc::RoutineArena& arena, ExitPath& exit) : Screen(m, arena) {
+  exit_ = &exit;
+}
 
 Screen::~Screen() { *self_ = nullptr; }
 
@@ -77,6 +82,9 @@ void Screen::StartScreen() {
     q.dx = break_handler_.offset;
     Int(0x21, q);
     break_hooked_ = true;
+    exit_->AddExitProcedure([unit = std::weak_ptr<Screen*>(self_)] {
+      if (auto p = unit.lock(); p && *p) (*p)->ExitScreen();
+    });
   }
   CalibrateDelay();
 
@@ -111,13 +119,7 @@ void Screen::ConsoleOwnerCheck() {
     q.set_dl(uint8_t(c));
     Int(0x21, q);
   }
-  RaiseDosExit(1);
-}
-
-void Screen::RaiseDosExit(uint8_t code) {
-  pc::Regs q = CallRegs();
-  q.ax = uint16_t(0x4C00 | code);  // terminate with exit code
-  Int(0x21, q);
+  exit_->Exit(1);
 }
 
 }  // namespace screen

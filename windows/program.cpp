@@ -18,11 +18,14 @@ int WinDemoProgram::Main(pc::dos::ProgramContext& ctx) {
   pc::RoutineArena arena(ctx.machine, *slots, kArenaBytes, "WINDEMO");
   // Every window buffer comes from the program's own heap.
   screen::ProgramFarHeap heap(ctx.heap);
-  screen::Screen s(ctx.machine, arena);
+  // Every end, this return as much as a Ctrl-Break or a console-owner
+  // check inside the units, runs the units' exit procedures.
+  screen::ExitPath exit(ctx.machine);
+  screen::Screen s(ctx.machine, arena, exit);
   s.heap = &heap;
   s.StartScreen();
   const int code = RunWinDemo(s);
-  s.ExitScreen();
+  exit.Exit(uint8_t(code));
   return code;
 }
 

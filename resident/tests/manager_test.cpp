@@ -11,6 +11,7 @@ struct ManagerTest : testing::ResidentFixture {
   FarPtr heap_top{0x1800, 0};
   FarPtr heap_end{0x2800, 0};
   std::array<FarPtr, 256> startup{};
+  uint8_t io_result = 0;
   ProgramInfo info;
   std::unique_ptr<Manager> manager;
   int bios16_calls = 0;
@@ -28,7 +29,7 @@ struct ManagerTest : testing::ResidentFixture {
       q.set_cf(true);
       return pc::Exit::Retf();
     }));
-    info = ProgramInfo{0x1000, &program, FarPtr{0x2000, 0x0800}, &heap_top, &heap_end, &startup};
+    info = ProgramInfo{0x1000, &program, FarPtr{0x2000, 0x0800}, &heap_top, &heap_end, &startup, &io_result};
     manager = std::make_unique<Manager>(m, info, registry);
   }
 };

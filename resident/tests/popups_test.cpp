@@ -10,7 +10,8 @@ constexpr uint8_t kScanX = 0x2D, kScanB = 0x30;
 
 struct PopupsTest : testing::ResidentFixture {
   DosState state;
-  PopupScheduler popups{m, program, state};
+  uint8_t io_result = 0;
+  PopupScheduler popups{m, program, state, io_result};
   FarPtr procedure{};
   int calls = 0;
   std::function<void(Regs&)> body = [](Regs&) {};

@@ -38,14 +38,15 @@ void TestTsr::StartUnits() {
 
   remap_ = std::make_unique<Remapper>(m, *arena_, true);
   runtime_->AddExitProcedure([this] { remap_->RestoreRemapHooks(); });
-  crit_ = std::make_unique<CriticalErrorUnit>(m, *arena_, runtime_->StartupVectors[0x24]);
+  crit_ = std::make_unique<CriticalErrorUnit>(m, *arena_, runtime_->StartupVectors[0x24],
+                                              runtime_->IoResult);
   runtime_->AddExitProcedure([this] { crit_->RestoreCriticalErrorHandler(false); });
   registry_ = std::make_unique<HookRegistry>(m);
   runtime_->AddExitProcedure([this] { registry_->UnhookAll(); });
 
   const FarPtr record = *ctx_->HeapAlloc(module_record::Size);
   ProgramInfo info{ctx_->psp, arena_.get(), record, &ctx_->heap_ptr, &ctx_->heap_end,
-                   &runtime_->StartupVectors};
+                   &runtime_->StartupVectors, &runtime_->IoResult};
   manager_ = std::make_unique<Manager>(m, info, *registry_);
   if (!manager_->Start()) {
     Print("Unable to install TSR manager\r\n");
@@ -75,7 +76,7 @@ void TestTsr::DosPopup(Regs&) {
   q.ds = data_.segment;
   q.dx = data_.offset;
   m.Int(0x21, q);
-  manager_->popups.IoResult = q.cf() ? q.al() : 0;
+  runtime_->IoResult = q.cf() ? q.al() : 0;
   last_io_result = manager_->popups.PopupIOResult();
   // A file on the program's own drive records that the pop-up used DOS.
   m.mem().WriteAsciiz(data_, "C:\\POPUP.TXT");

@@ -22,11 +22,12 @@
 
 namespace screen::testing {
 
-// The running program: its DOS context and the screen unit, started.
+// The running program: its DOS context, its exit path and the screen unit, started.
 struct ProgramUnits {
   pc::dos::ProgramContext& ctx;
   Screen& screen;
   pc::RoutineArena& arena;
+  ExitPath& exit;
 };
 using ProgramBody = std::function<int(ProgramUnits&)>;
 
@@ -36,11 +37,12 @@ class BodyProgram : public pc::dos::NativeProgram {
   int Main(pc::dos::ProgramContext& ctx) override {
     const pc::FarPtr block = *ctx.HeapAlloc(128);
     pc::RoutineArena arena(ctx.machine, block, 128, "TEST");
-    Screen s(ctx.machine, arena);
+    ExitPath exit(ctx.machine);
+    Screen s(ctx.machine, arena, exit);
     s.StartScreen();
-    ProgramUnits units{ctx, s, arena};
+    ProgramUnits units{ctx, s, arena, exit};
     const int code = body_(units);
-    s.ExitScreen();
+    exit.Exit(uint8_t(code));
     return code;
   }
 
