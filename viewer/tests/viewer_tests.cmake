@@ -1,0 +1,20 @@
+# Tests of the help window: the page layout and the history ring alone, then
+# the window on a bare machine with a one-file DOS (bad input), then in a
+# native program on a booted PC through the harness.
+add_library(viewer_test_pc STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/file_pc.cpp
+  ${CMAKE_SOURCE_DIR}/windows/tests/test_pc.cpp
+)
+target_link_libraries(viewer_test_pc PUBLIC viewer)
+
+dospc_test(viewer_test
+  ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bad_input_test.cpp
+)
+target_link_libraries(viewer_test PRIVATE viewer_test_pc)
+
+# The help window in a native program on a booted PC, through the harness.
+if(TARGET pc)
+  dospc_test(viewer_program_test ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp)
+  target_link_libraries(viewer_program_test PRIVATE viewer_test_pc pc)
+endif()
