@@ -136,6 +136,15 @@ TEST_F(ManagerTest, UnloadRefusesWhenAnotherProgramTookOverAVectorExceptPrintScr
   EXPECT_FALSE(manager->ManagerReady);
 }
 
+TEST_F(ManagerTest, UnloadOfACopyThatIsNotResidentChangesNothing) {
+  ASSERT_TRUE(manager->Start());
+  const FarPtr on08 = m.Vector(0x08);
+  EXPECT_FALSE(manager->Unload());  // every vector still the manager's own
+  EXPECT_TRUE(manager->ManagerReady);
+  EXPECT_TRUE(registry.Entry(2).InUse);
+  EXPECT_EQ(m.Vector(0x08), on08);
+}
+
 // An old desktop program's timer handler: its signature just before the
 // handler, and the compare-and-jump that keeps others from popping up.
 struct SideKickCase {

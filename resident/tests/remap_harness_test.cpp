@@ -130,5 +130,84 @@ TEST(RemapHarnessTest, AFullBufferDropsTheRemappedCodeAndSwitchingOffPassesKeysO
   EXPECT_EQ(off.Keys("<Alt+Up>"), bios.Keys("<Alt+Up>"));
 }
 
+TEST(RemapHarnessTest, NothingIsRemappedUntilEveryShiftKeyHasOnceBeenUp) {
+  // Each shift key held when the program starts: the combination goes to
+  // the BIOS as it would without remapping, until an interrupt finds no
+  // Shift, Ctrl or Alt down.
+  struct Case {
+    const char* name;
+    uint8_t held;  // 0040:0017 at start
+    const char* script;
+    pc::KeyCode code;
+  } cases[] = {
+      {"Alt", 0x08, "<Alt+`>", 0x2900},
+      {"right Shift", 0x01, "<press RShift><Alt+`><release RShift>", 0x2900},
+      {"left Shift", 0x02, "<press LShift><Ctrl+Up><release LShift>", 0x8D00},
+      {"Ctrl", 0x04, "<Ctrl+Up>", 0x8D00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto held = [&c](pc::Memory& mem) { mem.Write8(bda::At(bda::kShiftFlags), c.held); };
+    RemapPc pc_(pc::KeyboardKind::At84, true, true, held);
+    RemapPc bios(pc::KeyboardKind::At84, false, true, held);
+    EXPECT_EQ(pc_.Keys(c.script), bios.Keys(c.script));
+    EXPECT_EQ(pc_.remap->RemapArmed, 0);
+    EXPECT_EQ(pc_.Keys(c.script), Keys{c.code});
+  }
+}
+
+// StuffKey on the BIOS buffer alone, with a buffer that does not start at
+// the standard place.
+struct StuffKeyTest : ::testing::Test {
+  pc::Machine m;
+  pc::Regs r;
+  std::optional<pc::Machine::Context> ctx;
+  pc::RoutineArena program{m, FarPtr{0x2000, 0}, 0x100, "test program"};
+  pc::RoutineArena rom{m, FarPtr{0xF000, 0xE000}, 0x100, "test rom"};
+  static constexpr uint16_t kStart = 0x0100, kEnd = 0x0108;  // room for 3 keys
+
+  StuffKeyTest() {
+    r.ss = 0x0800;
+    r.sp = 0x1000;
+    ctx.emplace(m, r);
+    for (int v = 0; v < 256; ++v) m.SetVector(uint8_t(v), FarPtr{0xF000, 0xFF53});
+    m.mem().Write8(FarPtr{0xF000, 0xFF53}, 0xCF);
+    m.SetVector(0x21, rom.Add("vectors", [this](pc::Regs& q) {
+      if (q.ah() == 0x25) m.SetVector(q.al(), FarPtr{q.ds, q.dx});
+      if (q.ah() == 0x35) {
+        q.es = m.Vector(q.al()).segment;
+        q.bx = m.Vector(q.al()).offset;
+      }
+      return pc::Exit::Iret();
+    }));
+    SetBuffer(kStart, kStart);
+  }
+  void SetBuffer(uint16_t head, uint16_t tail) {
+    pc::Memory& mem = m.mem();
+    mem.Write16(bda::At(bda::kKbdStart), kStart);
+    mem.Write16(bda::At(bda::kKbdEnd), kEnd);
+    mem.Write16(bda::At(bda::kKbdHead), head);
+    mem.Write16(bda::At(bda::kKbdTail), tail);
+  }
+  uint16_t Tail() { return m.mem().Read16(bda::At(bda::kKbdTail)); }
+  uint16_t Word(uint16_t at) { return m.mem().Read16(bda::At(at)); }
+};
+
+TEST_F(StuffKeyTest, TheTailWrapsAtTheBufferEndAndAFullBufferDropsTheKey) {
+  Remapper remap(m, program, true);
+  SetBuffer(kStart + 2, kEnd - 2);  // one key waiting, the tail in the last slot
+  m.mem().Write16(bda::At(kStart), 0x1234);
+  remap.StuffKey(0x2900);
+  EXPECT_EQ(Word(kEnd - 2), 0x2900);
+  EXPECT_EQ(Tail(), kStart);  // wrapped to the start, not past the end
+  remap.StuffKey(0x9800);     // would meet the head: full, dropped
+  EXPECT_EQ(Tail(), kStart);
+  EXPECT_EQ(Word(kStart), 0x1234);
+  SetBuffer(kStart, kStart);
+  remap.StuffKey(0x1E00);
+  EXPECT_EQ(Word(kStart), 0x1E00);
+  EXPECT_EQ(Tail(), kStart + 2);
+}
+
 }  // namespace
 }  // namespace resident
