@@ -107,7 +107,7 @@ TEST_F(BadInput, ATopicTooTightForDecodingInPlaceStillShows) {
   // Characters outside the code table at the end of a topic take three
   // nibbles each: with no spare room, decoding in place would overrun the
   // coded bytes not yet read.
-  const std::string text = std::string(60, 'e') + "QWXZJKVBYP";
+  const std::string text = std::string(30, 'e') + " 0123ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   m.file = CompileHelp("!TOPIC 1 Tight\n" + text + "\n");
   helpc::HelpFile f;
   ASSERT_EQ(f.Load(m.file), helpc::LoadResult::Ok);
@@ -125,9 +125,14 @@ TEST_F(BadInput, ATopicTooTightForDecodingInPlaceStillShows) {
   HelpWindow* hw = nullptr;
   ASSERT_EQ(Open(hw), OpenOk);
   EXPECT_TRUE(m.unit.ShowTopic(*hw, 1));
-  std::string row;
-  for (int c = 7; c <= 42; ++c) row.push_back(char(m.pc.Cell(c, 4) & 0xFF));
-  EXPECT_EQ(row, text.substr(0, row.size()));
+  // Wrapped into two lines; the second is the part decoded last.
+  const auto row = [&](int r) {
+    std::string s;
+    for (int c = 7; c <= 42; ++c) s.push_back(char(m.pc.Cell(c, r) & 0xFF));
+    return s;
+  };
+  EXPECT_EQ(row(4), std::string(30, 'e') + std::string(6, ' '));
+  EXPECT_EQ(row(5), "0123ABCDEFGHIJKLMNOPQRSTUVWXYZ" + std::string(6, ' '));
   m.unit.HideHelp(*hw);
   m.unit.CloseHelp(hw);
   EXPECT_EQ(m.pc.heap.outstanding(), 0u) << "the second buffer is given back";

@@ -1,6 +1,6 @@
 // The help window in a native program on a booted PC: the program's image
 // carries both key command tables behind their markers, its buffers come
-// from a heap inside its own memory block, and the test types keys through
+// from the program heap inside its own memory block, and the test types keys through
 // the harness and reads the screen as grids of characters and attributes.
 #pragma once
 
@@ -33,7 +33,7 @@ struct HelpRun {
   screen::Screen& screen;
   windows::WindowLibrary& lib;
   HelpUnit& help;
-  windows::testing::TestHeap& heap;
+  pc::dos::ProgramHeap& heap;  // the program's own, which every buffer comes from
   // A line of results at the bottom row.
   void Say(const std::string& text) { screen.WriteAt(text, screen.state.Rows, 1, 0x07); }
 };
@@ -41,13 +41,11 @@ using HelpBody = std::function<int(HelpRun&)>;
 
 class HelpTestProgram : public pc::dos::NativeProgram {
  public:
-  static constexpr uint32_t kHeapBytes = 0x10000;
   explicit HelpTestProgram(HelpBody body) : body_(std::move(body)) {}
   int Main(pc::dos::ProgramContext& ctx) override {
     const pc::FarPtr slots = *ctx.HeapAlloc(64);
     pc::RoutineArena arena(ctx.machine, slots, 64, "HELPTEST");
-    const pc::FarPtr block = *ctx.HeapAlloc(kHeapBytes);
-    windows::testing::TestHeap heap(block.segment, uint16_t(block.segment + kHeapBytes / 16));
+    screen::ProgramFarHeap heap(ctx.heap);
     screen::Screen s(ctx.machine, arena);
     s.StartScreen();
     s.heap = &heap;
@@ -58,7 +56,7 @@ class HelpTestProgram : public pc::dos::NativeProgram {
     const auto pick_keys = screen::FindMarkerTable(mem, ctx.image, ctx.image_bytes, kPickKeyMarker);
     if (!help_keys || !pick_keys) return 91;
     HelpUnit help(s, lib, heap, *help_keys, *pick_keys);
-    HelpRun run{ctx, s, lib, help, heap};
+    HelpRun run{ctx, s, lib, help, ctx.heap};
     const int code = body_(run);
     s.ExitScreen();
     return code;

@@ -22,13 +22,14 @@ std::string Result(HelpRun& run, bool shown) {
 // reports; exit code 3 when anything of the heap was left behind.
 HelpBody ShowAndClose(uint16_t topic, bool prepare) {
   return [topic, prepare](HelpRun& run) {
+    const uint32_t free_before = run.heap.TotalFree();
     HelpWindow* hw = nullptr;
     const uint8_t opened = run.help.OpenHelp("HELP.HLP", kLeft, kTop, 12, 3, kTestColors, prepare, hw);
     if (opened != OpenOk) return 100 + opened;
     const bool shown = run.help.ShowTopic(*hw, topic);
     run.help.CloseHelp(hw);
     run.Say(Result(run, shown));
-    return run.heap.outstanding() == 0 ? 0 : 3;
+    return run.heap.TotalFree() == free_before ? 0 : 3;
   };
 }
 
@@ -199,6 +200,7 @@ TEST_F(HelpWindowTest, TheTopicForAWordOnTheScreenAlongThePath) {
     q.ds = dir.segment;
     q.dx = dir.offset;
     run.ctx.machine.Int(0x21, q);
+    const uint32_t free_before = run.heap.TotalFree();
     HelpWindow* hw = nullptr;
     const uint8_t opened = run.help.OpenHelp("HELP.HLP", kLeft, kTop, 12, 3, kTestColors, false, hw);
     if (opened != OpenOk) return 100 + opened;
@@ -217,7 +219,7 @@ TEST_F(HelpWindowTest, TheTopicForAWordOnTheScreenAlongThePath) {
                   run.help.ShowTopic(*hw, 5) ? 1 : 0);                 // an empty slot
     run.help.CloseHelp(hw);
     run.Say(line);
-    return run.heap.outstanding() == 0 ? 0 : 3;
+    return run.heap.TotalFree() == free_before ? 0 : 3;
   });
   Start();
   ExpectEnded("0 4 2 0 0 2 0");
