@@ -10,11 +10,12 @@ target_link_libraries(viewer_test_pc PUBLIC viewer)
 dospc_test(viewer_test
   ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bad_input_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
 )
 target_link_libraries(viewer_test PRIVATE viewer_test_pc)
 
 # The help window in a native program on a booted PC, through the harness.
-if(TARGET pc)
+if("pc" IN_LIST DOSPC_PARTS)
   dospc_test(viewer_program_test ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp)
   target_link_libraries(viewer_program_test PRIVATE viewer_test_pc pc)
 endif()
