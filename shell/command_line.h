@@ -37,10 +37,45 @@ std::string TrimLeft(std::string_view s);
 struct IfCondition {
   enum class Kind { Exist, ErrorLevel, Compare } kind = Kind::Compare;
   bool negate = false;
-  std::string left, right;  // name for Exist; the number for ErrorLevel
+  std::string left, right;   // name for Exist; the number for ErrorLevel
   int level = 0;
-  std::string command;      // what runs when the condition holds
+  std::string_view command;  // what runs when the condition holds: a view into the tail
 };
+// Parses one condition; it takes time in the length of the condition only,
+// so a chain of nested IFs is parsed one link at a time.
 std::optional<IfCondition> ParseIf(std::string_view tail);
+// The tail of a command whose word is IF ("if a==b ..." gives " a==b ..."),
+// or nothing: how a chain of nested IFs is followed without recursion.
+std::optional<std::string_view> IfTail(std::string_view command);
+
+// FOR %x IN (set) DO command (the tail after FOR; a batch file's %%x has
+// become %x by then).
+struct ForLoop {
+  char var = 0;
+  std::vector<std::string> items;  // the words of the set
+  std::string command;
+};
+std::optional<ForLoop> ParseFor(std::string_view tail);
+// The command with every %x replaced by the item.
+std::string SubstituteForVar(std::string_view command, char var, std::string_view item);
+
+// One command of a pipeline with its redirections taken out of it.
+struct Stage {
+  std::string command;
+  std::string input;   // < name
+  std::string output;  // > name or >> name
+  bool append = false;
+};
+// Splits a line at '|' and takes out <, > and >> with their names (text
+// inside double quotes is left alone). Nothing for a syntax error: an empty
+// command between pipes, or a redirection without a name.
+std::optional<std::vector<Stage>> ParsePipeline(std::string_view line);
+
+// The lines of a batch file: up to an end-of-file mark (Ctrl-Z), split at
+// line feeds, a carriage return before one dropped.
+std::vector<std::string> SplitBatchLines(std::string_view text);
+// The index of the line that holds label (":LABEL", case ignored, the first
+// eight characters significant), or nothing.
+std::optional<size_t> FindLabel(const std::vector<std::string>& lines, std::string_view label);
 
 }  // namespace shell

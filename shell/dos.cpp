@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/bios/bda.h"
+
 namespace shell {
 
 namespace {
@@ -13,7 +15,9 @@ uint8_t Code(pc::dosapi::DosError e) { return uint8_t(e); }
 }  // namespace
 
 Dos::Dos(pc::dos::ProgramContext& ctx, FarPtr buffer)
-    : m_(ctx.machine), buf_(buffer), files_(ctx, buffer.Plus(kFiles), kBufferBytes - kFiles) {}
+    : m_(ctx.machine), buf_(buffer), files_(ctx, buffer.Plus(kFiles), kBufferBytes - kFiles) {
+  m_.mem().Write8(buf_.Plus(kLine + 1), 0);  // no previous line yet
+}
 
 Regs Dos::Call(Regs q) {
   const Regs* cur = m_.current_regs();
@@ -46,10 +50,14 @@ uint8_t Dos::PathCall(uint8_t function, std::string_view name) {
 
 void Dos::Write(std::string_view text) { files_.WriteStdout(text); }
 
+void Dos::WriteError(std::string_view text) {
+  uint16_t put = 0;
+  files_.Write(2, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), put);
+}
+
 std::string Dos::ReadLine() {
   const FarPtr line = buf_.Plus(kLine);
   m_.mem().Write8(line, 127);
-  m_.mem().Write8(line.Plus(1), 0);
   Regs q;
   q.ax = 0x0A00;
   q.ds = line.segment;
@@ -65,6 +73,118 @@ uint8_t Dos::ReadKey() {
   Regs q;
   q.ax = 0x0800;
   return Call(q).al();
+}
+
+uint8_t Dos::ReadRawKey() {
+  Regs q;
+  q.ax = 0x0700;
+  return Call(q).al();
+}
+
+uint8_t Dos::ReadConsoleKey() {
+  uint16_t saved = 0;
+  const bool swapped = Ok(Dup(0, saved));
+  if (swapped) ForceDup(2, 0);
+  Regs q;
+  q.ax = 0x0700;
+  const uint8_t key = Call(q).al();
+  if (swapped) {
+    ForceDup(saved, 0);
+    Close(saved);
+  }
+  return key;
+}
+
+void Dos::CheckBreak() {
+  // Only a Ctrl-C or Ctrl-Break word waiting in the keyboard buffer makes a
+  // call: status calls in quick succession would look like a polling loop
+  // to the BIOS, which then waits for the next event.
+  const pc::Memory& mem = m_.mem();
+  const uint16_t head = mem.Read16(pc::bda::At(pc::bda::kKbdHead));
+  if (head == mem.Read16(pc::bda::At(pc::bda::kKbdTail))) return;
+  const uint16_t word = mem.Read16(pc::FarPtr{0x40, head});
+  if (word != 0x0000 && uint8_t(word) != 0x03) return;
+  Regs q;
+  q.ax = 0x0B00;
+  Call(q);
+}
+
+uint8_t Dos::CreateNew(std::string_view name, uint16_t& handle) {
+  const FarPtr p = PutString(name, kPath1);
+  Regs q;
+  q.ax = 0x5B00;
+  q.cx = 0;
+  q.ds = p.segment;
+  q.dx = p.offset;
+  q = Call(q);
+  if (q.cf()) return q.al();
+  handle = q.ax;
+  return 0;
+}
+
+uint8_t Dos::SeekEnd(uint16_t handle) {
+  uint32_t pos = 0;
+  return Code(files_.Seek(handle, 0, pc::dosapi::SeekFrom::End, pos));
+}
+
+bool Dos::IsDevice(uint16_t handle) {
+  Regs q;
+  q.ax = 0x4400;
+  q.bx = handle;
+  q = Call(q);
+  return !q.cf() && (q.dx & 0x80);
+}
+
+uint8_t Dos::Dup(uint16_t handle, uint16_t& copy) {
+  Regs q;
+  q.ax = 0x4500;
+  q.bx = handle;
+  q = Call(q);
+  if (q.cf()) return q.al();
+  copy = q.ax;
+  return 0;
+}
+
+uint8_t Dos::ForceDup(uint16_t handle, uint16_t target) {
+  Regs q;
+  q.ax = 0x4600;
+  q.bx = handle;
+  q.cx = target;
+  q = Call(q);
+  return q.cf() ? q.al() : 0;
+}
+
+Dos::Date Dos::GetDate() {
+  Regs q;
+  q.ax = 0x2A00;
+  q = Call(q);
+  return Date{q.cx, q.dh(), q.dl(), q.al()};
+}
+
+Dos::Time Dos::GetTime() {
+  Regs q;
+  q.ax = 0x2C00;
+  q = Call(q);
+  return Time{q.ch(), q.cl(), q.dh(), q.dl()};
+}
+
+bool Dos::SetDate(const Date& d) {
+  Regs q;
+  q.ax = 0x2B00;
+  q.cx = d.year;
+  q.set_dh(d.month);
+  q.set_dl(d.day);
+  return Call(q).al() == 0;
+}
+
+bool Dos::SetTime(const Time& t) {
+  Regs q;
+  q.ax = 0x2D00;
+  q.set_ch(t.hour);
+  q.set_cl(t.minute);
+  q.set_dh(t.second);
+  q.set_dl(t.hundredths);
+  return Call(q).al() == 0;
 }
 
 uint8_t Dos::Open(std::string_view name, uint8_t mode, uint16_t& handle) {
@@ -189,10 +309,26 @@ uint8_t Dos::Exec(std::string_view path, std::string_view tail, uint16_t env_seg
   return q.cf() ? q.al() : 0;
 }
 
-uint8_t Dos::ExitCode() {
+uint8_t Dos::ExitCode(bool* by_break) {
   Regs q;
   q.ax = 0x4D00;
-  return Call(q).al();
+  q = Call(q);
+  if (by_break) *by_break = q.ah() == 1;
+  return q.al();
+}
+
+uint16_t Dos::CurrentPsp() {
+  Regs q;
+  q.ax = 0x6200;
+  return Call(q).bx;
+}
+
+void Dos::SetVector(uint8_t n, FarPtr handler) {
+  Regs q;
+  q.ax = uint16_t(0x2500 | n);
+  q.ds = handler.segment;
+  q.dx = handler.offset;
+  Call(q);
 }
 
 std::pair<uint8_t, uint8_t> Dos::Version() {

@@ -41,12 +41,26 @@ class Dos {
 
   // Console.
   void Write(std::string_view text);          // function 40h on handle 1
-  std::string ReadLine();                     // function 0Ah, without the CR
-  uint8_t ReadKey();                          // function 08h
+  void WriteError(std::string_view text);     // function 40h on handle 2
+  // Function 0Ah, without the CR. The buffer keeps the previous line, so
+  // F1, F3 and Right copy from it.
+  std::string ReadLine();
+  uint8_t ReadKey();                          // function 08h (Ctrl-C checked)
+  uint8_t ReadRawKey();                       // function 07h (Ctrl-C is a key)
+  // A key from the keyboard even when standard input is redirected: handle
+  // 2 (the console) stands in for handle 0 during function 07h.
+  uint8_t ReadConsoleKey();
+  // A Ctrl-C waiting in the keyboard buffer is acted on now (function 0Bh).
+  void CheckBreak();
 
   // Files: each returns the DOS error code (0 = success).
   uint8_t Open(std::string_view name, uint8_t mode, uint16_t& handle);
   uint8_t Create(std::string_view name, uint16_t& handle);
+  uint8_t CreateNew(std::string_view name, uint16_t& handle);  // 5Bh: fails when it exists
+  uint8_t SeekEnd(uint16_t handle);
+  bool IsDevice(uint16_t handle);                              // 4400h, bit 7
+  uint8_t Dup(uint16_t handle, uint16_t& copy);                // 45h
+  uint8_t ForceDup(uint16_t handle, uint16_t target);          // 46h
   uint8_t Read(uint16_t handle, std::vector<uint8_t>& out, uint16_t max);
   uint8_t WriteFile(uint16_t handle, const uint8_t* data, uint16_t n);
   void Close(uint16_t handle);
@@ -65,10 +79,26 @@ class Dos {
   // Free bytes on a drive (0 = default); nullopt for an invalid drive.
   std::optional<uint32_t> FreeBytes(uint8_t drive);
 
+  // Date and time (2Ah-2Dh); the setters report whether DOS took the value.
+  struct Date {
+    uint16_t year = 1980;
+    uint8_t month = 1, day = 1, weekday = 0;
+  };
+  struct Time {
+    uint8_t hour = 0, minute = 0, second = 0, hundredths = 0;
+  };
+  Date GetDate();
+  Time GetTime();
+  bool SetDate(const Date& d);
+  bool SetTime(const Time& t);
+
   // Processes.
   uint8_t Exec(std::string_view path, std::string_view tail, uint16_t env_segment);
-  uint8_t ExitCode();                // function 4Dh, low byte
+  // Function 4Dh: the exit code, and whether Ctrl-C ended the program.
+  uint8_t ExitCode(bool* by_break = nullptr);
   std::pair<uint8_t, uint8_t> Version();
+  uint16_t CurrentPsp();             // 62h
+  void SetVector(uint8_t n, FarPtr handler);  // 25h
   [[noreturn]] void Terminate(uint8_t code);
 
   // 0 = success; the DOS error of the last call otherwise.

@@ -1,6 +1,8 @@
 #include "shell/interpreter.h"
 
+#include "pc/bios/bda.h"
 #include "pc/core/memory.h"
+#include "shell/paths.h"
 
 namespace shell {
 
@@ -25,9 +27,7 @@ Interpreter::Interpreter(Dos& dos, uint16_t env_segment, uint16_t psp)
   env_.Load(dos_.machine().mem(), env_segment_);
 }
 
-bool Interpreter::IsBuiltin(std::string_view name) {
-  return Builtins().contains(std::string(name));
-}
+bool Interpreter::IsBuiltin(std::string_view name) { return Builtins().contains(std::string(name)); }
 
 void Interpreter::SayLine(std::string_view text) {
   Say(text);
@@ -41,7 +41,22 @@ std::string Interpreter::CurrentDirectoryText() {
   return std::string(1, char('A' + drive)) + ":\\" + dir;
 }
 
-void Interpreter::Prompt() { Say(CurrentDirectoryText() + ">"); }
+std::string Interpreter::Full(std::string_view name) {
+  const uint8_t drive = DriveOf(name).value_or(dos_.CurrentDrive());
+  std::string cwd;
+  dos_.GetCwd(uint8_t(drive + 1), cwd);
+  return FullPath(name, drive, cwd);
+}
+
+bool Interpreter::DriveValid(uint8_t drive) { return dos_.FreeBytes(uint8_t(drive + 1)).has_value(); }
+
+int Interpreter::ScreenRows() {
+  const pc::Memory& mem = dos_.machine().mem();
+  const int rows = mem.Read8(pc::bda::At(pc::bda::kRowsMinus1)) + 1;
+  return rows < 25 ? 25 : rows;
+}
+
+void Interpreter::Prompt() { Say(PromptText(env_.Get("PROMPT").value_or("$P$G"))); }
 
 void Interpreter::StoreEnvironment() {
   if (!env_.Store(dos_.machine().mem(), env_segment_)) SayLine("Out of environment space");
@@ -84,16 +99,16 @@ std::optional<std::string> Interpreter::FindProgram(const std::string& name) {
 void Interpreter::RunProgram(const std::string& path, const std::string& tail) {
   const uint8_t err = dos_.Exec(path, tail, 0);
   if (err == 0) {
-    error_level_ = dos_.ExitCode();
+    bool by_break = false;
+    error_level_ = dos_.ExitCode(&by_break);
+    if (by_break && !batches_.empty() && AskTerminateBatch()) CancelLine();
     return;
   }
   if (err == kNotEnoughMemory) {
     SayLine("Program too big to fit in memory");
   } else if (err == kBadFormat) {
     // x86 code (or a damaged image): this PC runs only native programs.
-    const size_t cut = path.find_last_of("\\:");
-    SayLine("Cannot run " + Upper(cut == std::string::npos ? path : path.substr(cut + 1)) +
-            ": this PC runs only the programs of this system");
+    SayLine("Cannot run " + Upper(BaseName(path)) + ": this PC runs only the programs of this system");
     error_level_ = 1;
   } else if (err == kFileNotFound || err == kPathNotFound) {
     BadCommand();
@@ -102,22 +117,28 @@ void Interpreter::RunProgram(const std::string& path, const std::string& tail) {
   }
 }
 
+void Interpreter::Step() {
+  dos_.CheckBreak();
+  dos_.machine().SleepMs(kLineMs);
+}
+
 void Interpreter::Execute(std::string_view raw) {
   const CommandLine cl = SplitCommand(raw, IsBuiltin);
-  if (batch_ && echo_ && !cl.echo_off && !cl.name.empty()) {
-    Prompt();
-    SayLine(TrimLeft(raw));
-  }
   if (cl.name.empty() || cl.name[0] == ':') return;
   if (cl.name.size() == 2 && cl.name[1] == ':' && TrimLeft(cl.tail).empty()) {
     const uint8_t drive = uint8_t(cl.name[0] - 'A');
     dos_.SetDrive(drive);
-    if (dos_.CurrentDrive() != drive) SayLine("Invalid drive");
+    if (dos_.CurrentDrive() != drive) SayLine("Invalid drive specification");
     return;
   }
   const auto& builtins = Builtins();
   if (auto it = builtins.find(cl.name); it != builtins.end()) {
-    (this->*(it->second))(cl.tail);
+    const std::vector<std::string> w = Words(cl.tail);
+    if (!w.empty() && w[0] == "/?") {
+      Help(cl.name);
+      return;
+    }
+    (this->*(it->second.run))(cl.tail);
     return;
   }
   const std::optional<std::string> program = FindProgram(cl.name);
@@ -128,61 +149,70 @@ void Interpreter::Execute(std::string_view raw) {
   if (Extension(*program) == ".BAT") {
     std::vector<std::string> params = {cl.name};
     for (std::string& w : Words(cl.tail)) params.push_back(std::move(w));
-    RunBatch(*program, std::move(params));
+    StartBatch(*program, std::move(params), false);
     return;
   }
   RunProgram(*program, cl.tail);
 }
 
-void Interpreter::RunBatch(const std::string& path, std::vector<std::string> params) {
-  uint16_t handle = 0;
-  if (!Dos::Ok(dos_.Open(path, 0, handle))) {
-    SayLine("Batch file missing");
-    return;
-  }
-  std::string text;
-  for (;;) {
-    std::vector<uint8_t> chunk;
-    if (!Dos::Ok(dos_.Read(handle, chunk, 4096)) || chunk.empty()) break;
-    text.append(chunk.begin(), chunk.end());
-  }
-  dos_.Close(handle);
-  if (const size_t eof = text.find('\x1A'); eof != std::string::npos) text.resize(eof);
+// ---- Ctrl-C ---------------------------------------------------------------------
 
-  Batch batch;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    batch.lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  while (params.size() < 10) params.emplace_back();
-  batch.params = std::move(params);
+bool Interpreter::Cancellable(const std::function<void()>& body) {
+  const uint64_t outer = cancel_token_;
+  const bool cancelled = dos_.machine().RunResumable([&](uint64_t token) {
+    cancel_token_ = token;
+    body();
+  });
+  cancel_token_ = outer;
+  if (cancelled) CleanUpAfterCancel();
+  return cancelled;
+}
 
-  if (batch_) {  // one batch file started from another replaces it
-    *batch_ = std::move(batch);
-    return;
+void Interpreter::CancelLine() { dos_.machine().ResumeTo(cancel_token_); }
+
+void Interpreter::CleanUpAfterCancel() {
+  RestoreRedirections(0);
+  for (uint16_t h : open_files_) dos_.Close(h);
+  open_files_.clear();
+  for (const std::string& t : temp_files_) dos_.Delete(t);
+  temp_files_.clear();
+  if (!batches_.empty()) echo_ = batches_.front().echo_before;
+  batches_.clear();
+  in_for_ = false;
+  chain_ok_ = false;
+}
+
+pc::Exit Interpreter::OnBreak(pc::Regs& r) {
+  if (dos_.CurrentPsp() != psp_) {
+    r.set_cf(true);  // a program the interpreter started: DOS ends it
+    return pc::Exit::Retf2();
   }
-  batch_ = &batch;
-  while (batch.next < batch.lines.size() && !exit_requested_) {
-    const std::string line = batch.lines[batch.next++];
-    Execute(ExpandBatchLine(line, batch.params, [this](std::string_view n) { return env_.Get(n); }));
+  if (cancel_token_ == 0 || (!batches_.empty() && !AskTerminateBatch())) {
+    r.set_cf(false);  // go on where Ctrl-C was seen
+    return pc::Exit::Retf2();
   }
-  batch_ = nullptr;
+  CancelLine();
+}
+
+// ---- The prompt -------------------------------------------------------------------
+
+void Interpreter::RunCommand(std::string_view line) {
+  Cancellable([&] { RunLine(line); });
 }
 
 void Interpreter::Run() {
   while (!exit_requested_) {
-    if (echo_) {
+    Cancellable([&] {
+      if (echo_) {
+        SayLine("");
+        Prompt();
+      }
+      const std::string line = dos_.ReadLine();
       SayLine("");
-      Prompt();
-    }
-    const std::string line = dos_.ReadLine();
-    SayLine("");
-    Execute(line);
+      Step();
+      chain_ok_ = false;
+      RunLine(line);
+    });
   }
 }
 

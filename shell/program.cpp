@@ -37,6 +37,18 @@ int CommandProgram::Main(pc::dos::ProgramContext& ctx) {
   const std::optional<pc::FarPtr> buffer = ctx.HeapAlloc(Dos::kBufferBytes);
   if (!buffer) return 1;
   Dos dos(ctx, *buffer);
+  // Ctrl-C and Ctrl-Break come to the interpreter; DOS gives the vector
+  // back to the parent's handler when the interpreter ends.
+  // The routine outlives this call by a little (until DOS frees the block):
+  // it reaches the interpreter only while Main runs.
+  auto target = std::make_shared<Interpreter*>(nullptr);
+  const pc::FarPtr on_break = ctx.AddRoutine("command interpreter Ctrl-C", [target](pc::Regs& r) {
+    if (!*target) {
+      r.set_cf(false);
+      return pc::Exit::Retf2();
+    }
+    return (*target)->OnBreak(r);
+  });
   // Keep only what the interpreter uses, so the programs it starts get the rest.
   pc::Regs shrink = ctx.regs;
   shrink.ax = 0x4A00;
@@ -46,10 +58,16 @@ int CommandProgram::Main(pc::dos::ProgramContext& ctx) {
   if (!shrink.cf()) ctx.heap_end = ctx.heap_ptr;
   const uint16_t env = OwnEnvironment(ctx);
   Interpreter interpreter(dos, env, ctx.psp);
+  *target = &interpreter;
+  struct Forget {
+    std::shared_ptr<Interpreter*> target;
+    ~Forget() { *target = nullptr; }
+  } forget{target};
+  dos.SetVector(0x23, on_break);
 
   const std::string tail = TrimLeft(ctx.command_tail);
   if (Upper(tail.substr(0, 2)) == "/C") {
-    interpreter.Execute(tail.substr(2));
+    interpreter.RunCommand(tail.substr(2));
     return interpreter.error_level();
   }
   interpreter.Run();

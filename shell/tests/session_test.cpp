@@ -46,5 +46,81 @@ TEST(Session, X86ProgramsAreRefusedAndTheSessionGoesOn) {
   EXPECT_EQ(s.h->state(), pc::GuestState::Idle);
 }
 
+TEST(Session, CtrlCAndCtrlBreakAtThePromptCancelTheLine) {
+  for (const char* key : {"<Ctrl+C>", "<Break>"}) {
+    SCOPED_TRACE(key);
+    ShellPc s;
+    const Lines rows = s.Run(std::string("DIR NOTHING") + key + "VER<Enter>");
+    EXPECT_EQ(rows, (Lines{"", "C:\\>DIR NOTHING^C", "", "C:\\>VER", "", "DOS Version 6.22", "", "C:\\>"}));
+  }
+}
+
+TEST(Session, CtrlCInPauseEndsItAtThePromptAndAsksInABatchFile) {
+  ShellPc s;
+  EXPECT_EQ(s.Run("PAUSE<Enter><Ctrl+C>"),
+            (Lines{"", "C:\\>PAUSE", "Press any key to continue . . .^C", "", "C:\\>"}));
+  s.Write("P.BAT", "@ECHO OFF\r\nPAUSE\r\nECHO after\r\n");
+  // No: the batch file goes on. Yes: it ends there.
+  EXPECT_EQ(s.Run("P<Enter><Ctrl+C>N"),
+            (Lines{"", "C:\\>P", "Press any key to continue . . .^C", "Terminate batch job (Y/N)? N", "after", "",
+                   "C:\\>"}));
+  EXPECT_EQ(s.Run("P<Enter><Ctrl+C>Y"),
+            (Lines{"", "C:\\>P", "Press any key to continue . . .^C", "Terminate batch job (Y/N)? Y", "", "C:\\>"}));
+}
+
+TEST(Session, CtrlCStopsALongType) {
+  ShellPc s;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  s.Write("BIG.TXT", text);
+  s.Type("TYPE BIG.TXT<Enter><Ctrl+C>");
+  const Lines last = s.Last(3);
+  EXPECT_EQ(last[1], "");
+  EXPECT_EQ(last[2], "C:\\>");
+  EXPECT_NE(last[0].find("^C"), std::string::npos) << last[0];
+  EXPECT_EQ(s.h->Text().find("line 19999"), std::string::npos);  // it never got there
+}
+
+TEST(Session, ARunawayBatchLoopAnswersCtrlCAndCtrlBreak) {
+  for (const char* key : {"<Ctrl+C>", "<Break>"}) {
+    SCOPED_TRACE(key);
+    ShellPc s;
+    s.Write("LOOP.BAT", "@ECHO OFF\r\n:L\r\nGOTO L\r\n");
+    const double before = pc::CyclesToMs(s.h->machine().Now());
+    s.Type(std::string("LOOP<Enter><wait 300>") + key);
+    EXPECT_EQ(s.Last(1), (Lines{"Terminate batch job (Y/N)?"}));
+    // Virtual time went on while the loop ran: the PC was never stuck.
+    EXPECT_GT(pc::CyclesToMs(s.h->machine().Now()) - before, 300);
+    s.Type("Y");
+    EXPECT_EQ(s.Last(3), (Lines{"Terminate batch job (Y/N)? Y", "", "C:\\>"}));
+  }
+}
+
+TEST(Session, ARunawayBatchLoopEndsWhenThePcIsPoweredOff) {
+  ShellPc s;
+  s.Write("LOOP.BAT", ":L\r\nGOTO L\r\n");
+  // The keys only go on their way: Type would run the loop for its whole budget.
+  for (const pc::ScriptEvent& e : pc::ParseKeyScript("LOOP<Enter>").events)
+    s.h->KeyChange(e.key, e.kind == pc::ScriptEvent::Kind::Press);
+  EXPECT_EQ(s.h->RunUntilIdle(200), pc::GuestState::Budget);  // busy, and it gives the PC back
+  s.h->PowerOff();
+  EXPECT_EQ(s.h->state(), pc::GuestState::Off);
+}
+
+TEST(Session, EchoOffEndsWithTheBatchFile) {
+  ShellPc s;
+  s.Write("QUIET.BAT", "@ECHO OFF\r\nECHO inside\r\n");
+  EXPECT_EQ(s.Run("QUIET<Enter>"), (Lines{"", "C:\\>QUIET", "inside", "", "C:\\>"}));
+  EXPECT_EQ(s.Run("ECHO<Enter>"), (Lines{"", "C:\\>ECHO", "ECHO is on", "", "C:\\>"}));
+}
+
+TEST(Session, TheLineTemplateCopiesFromThePreviousLine) {
+  ShellPc s;
+  // F3: the whole previous line; F1 and Right: one character each.
+  EXPECT_EQ(s.Run("ECHO hello<Enter><F3><Enter><F1><F1><Right><Right><Right>i<Enter>"),
+            (Lines{"", "C:\\>ECHO hello", "hello", "", "C:\\>ECHO hello", "hello", "", "C:\\>ECHO i", "i", "",
+                   "C:\\>"}));
+}
+
 }  // namespace
 }  // namespace shell::testing

@@ -1,0 +1,85 @@
+// Redirection, pipes and COPY CON, typed at the prompt.
+#include "shell/tests/shell_pc.h"
+
+namespace shell::testing {
+namespace {
+
+// No temporary file of a pipe is left behind.
+bool NoPipeFiles(const fs::path& dir) {
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().find("PIPE") != std::string::npos) return false;
+  return true;
+}
+
+TEST(Redirection, OutputToAFileAndAppended) {
+  ShellPc s;
+  s.Write("A.TXT", "x");
+  EXPECT_EQ(s.Run("DIR > LIST.TXT<Enter>"), (Lines{"", "C:\\>DIR > LIST.TXT", "", "C:\\>"}));
+  const std::string list = s.Read("LIST.TXT");
+  EXPECT_NE(list.find(" Directory of C:\\\r\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("A        TXT         1 "), std::string::npos) << list;
+  s.Type("ECHO one>OUT.TXT<Enter>ECHO two >> OUT.TXT<Enter>");
+  EXPECT_EQ(s.Read("OUT.TXT"), "one\r\ntwo \r\n");
+}
+
+TEST(Redirection, InputFromAFile) {
+  ShellPc s;
+  s.Write("IN.TXT", "first\r\nsecond\r\n");
+  EXPECT_EQ(s.Run("MORE << IN.TXT<Enter>"), (Lines{"", "C:\\>MORE < IN.TXT", "first", "second", "", "C:\\>"}));
+  EXPECT_EQ(s.Run("MORE << NONE.TXT<Enter>"), (Lines{"", "C:\\>MORE < NONE.TXT", "File not found", "", "C:\\>"}));
+}
+
+TEST(Redirection, APipeIntoMorePausesEachScreenful) {
+  ShellPc s;
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "row " + std::to_string(i) + "\r\n";
+  s.Write("LIST.TXT", text);
+  s.Type("CLS<Enter>TYPE LIST.TXT | MORE<Enter>");
+  // A screenful less one row, then the question on the last row.
+  EXPECT_EQ(s.h->Cursor().row, 24);
+  EXPECT_EQ(s.Last(3), (Lines{"row 23", "row 24", "-- More --"}));
+  s.Type("<Space>");
+  EXPECT_EQ(s.Last(4), (Lines{"row 29", "row 30", "", "C:\\>"}));
+  EXPECT_TRUE(NoPipeFiles(s.dir));
+}
+
+TEST(Redirection, PipesChainAndCtrlCInMoreEndsThem) {
+  ShellPc s;
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "row " + std::to_string(i) + "\r\n";
+  s.Write("LIST.TXT", text);
+  s.Type("TYPE LIST.TXT | MORE | MORE<Enter>");
+  EXPECT_EQ(s.Last(1), (Lines{"-- More --"}));
+  s.Type("<Ctrl+C>");
+  EXPECT_EQ(s.Last(3), (Lines{"-- More --^C", "", "C:\\>"}));
+  EXPECT_TRUE(NoPipeFiles(s.dir));
+  // Standard output is the screen again.
+  EXPECT_EQ(s.Run("ECHO back<Enter>"), (Lines{"", "C:\\>ECHO back", "back", "", "C:\\>"}));
+}
+
+TEST(Redirection, SyntaxErrors) {
+  ShellPc s;
+  for (const char* line : {"DIR ><Enter>", "DIR |<Enter>", "| DIR<Enter>"}) {
+    SCOPED_TRACE(line);
+    s.Type(line);
+    EXPECT_EQ(s.Last(3)[0], "Syntax error");
+  }
+}
+
+TEST(CopyCon, TypedTextUpToCtrlZBecomesAFile) {
+  ShellPc s;
+  const Lines rows = s.Run("COPY CON NOTE.TXT<Enter>hello<Enter>world<Enter><Ctrl+Z><Enter>");
+  EXPECT_EQ(rows, (Lines{"", "C:\\>COPY CON NOTE.TXT", "hello", "world", "^Z", "        1 file(s) copied", "",
+                         "C:\\>"}));
+  EXPECT_EQ(s.Read("NOTE.TXT"), "hello\r\nworld\r\n");
+}
+
+TEST(CopyCon, CtrlCCancelsAndTheSessionGoesOn) {
+  ShellPc s;
+  const Lines rows = s.Run("COPY CON NOTE.TXT<Enter>hel<Ctrl+C>");
+  EXPECT_EQ(rows, (Lines{"", "C:\\>COPY CON NOTE.TXT", "hel^C", "", "C:\\>"}));
+  EXPECT_EQ(s.Run("VER<Enter>")[3], "DOS Version 6.22");
+}
+
+}  // namespace
+}  // namespace shell::testing
