@@ -8,7 +8,6 @@
 namespace resident::testing {
 
 namespace {
-constexpr const char* kModuleName = "TESTTSR";
 constexpr uint16_t kArenaBytes = 0x400;
 constexpr uint16_t kStackBytes = 0x800;
 }  // namespace
@@ -33,7 +32,7 @@ void TestTsr::StartUnits() {
   arena_ = std::make_unique<pc::RoutineArena>(m, *ctx_->HeapAlloc(kArenaBytes), kArenaBytes, "TESTTSR");
   data_ = *ctx_->HeapAlloc(0x200);
   name_ = *ctx_->HeapAlloc(16);
-  m.mem().WritePString(name_, kModuleName);
+  m.mem().WritePString(name_, module_name_);
   runtime_ = std::make_unique<Runtime>(*ctx_, *arena_);
 
   remap_ = std::make_unique<Remapper>(m, *arena_, true);
@@ -132,9 +131,9 @@ pc::Exit TestTsr::Service(Regs& r) {
 }
 
 int TestTsr::CallResident(uint8_t request) {
-  const FarPtr record = manager_->modules.FindModule(kModuleName);
+  const FarPtr record = manager_->modules.FindModule(module_name_);
   if (record.IsNull()) {
-    Print("TESTTSR is not resident\r\n");
+    Print(module_name_ + " is not resident\r\n");
     return 1;
   }
   if (request == 7) {
@@ -149,14 +148,14 @@ int TestTsr::CallResident(uint8_t request) {
     const bool same = std::memcmp(&pack, &sent, sizeof pack) == 0;
     Print(same ? "registers unchanged\r\n" : "registers changed\r\n");
   } else if (request == 7) {
-    Print(uint8_t(pack.AX) == 1 ? "TESTTSR unloaded\r\n" : "Unable to unload TESTTSR\r\n");
+    Print(uint8_t(pack.AX) == 1 ? module_name_ + " unloaded\r\n" : "Unable to unload " + module_name_ + "\r\n");
   } else {
     Print("count " + std::to_string(uint8_t(pack.AX)) + "\r\n");
   }
   return 0;
 }
 
-void TestTsr::Install() {
+void TestTsr::Install(char size_option) {
   auto stack = [this] { return ctx_->HeapAlloc(kStackBytes)->Plus(kStackBytes - 2); };
   const FarPtr dos_popup = arena_->Add("DOS pop-up", [this](Regs& p) {
     DosPopup(p);
@@ -168,10 +167,19 @@ void TestTsr::Install() {
   });
   manager_->popups.DefinePopup(MakeHotKey(kScanT, kAltBit), dos_popup, stack(), true);
   manager_->popups.DefinePopup(MakeHotKey(kScanY, kAltBit), plain_popup, stack(), false);
+  // A pop-up that ends the program (a run-time error would): the exit path
+  // runs inside the pop-up.
+  const FarPtr exit_popup = arena_->Add("exit pop-up", [this](Regs&) -> pc::Exit { runtime_->Exit(2); });
+  manager_->popups.DefinePopup(MakeHotKey(kScanE, kAltBit), exit_popup, stack(), true);
   manager_->modules.RegisterModule(name_, arena_->Add("service entry", [this](Regs& r) { return Service(r); }));
   manager_->popups.EnablePopups();
-  Print("TESTTSR installed\r\n");
-  manager_->GoResident(manager_->ParagraphsToKeep(), 0);
+  Print(module_name_ + " installed\r\n");
+  const uint16_t block = uint16_t(ctx_->BlockEnd() - ctx_->psp);
+  uint16_t size = manager_->ParagraphsToKeep();
+  if (size_option == 'S') size = block;
+  if (size_option == 'B') size = uint16_t(block + 1);
+  if (size_option == 'L') size = uint16_t(size - 1);
+  manager_->GoResident(size, 0);
   Print("Unable to go resident\r\n");
   runtime_->Exit(1);
 }
@@ -192,11 +200,14 @@ int TestTsr::Main(pc::dos::ProgramContext& ctx) {
     const int code = CallResident(7);
     runtime_->Exit(uint8_t(code));
   }
-  if (!manager_->modules.FindModule(kModuleName).IsNull()) {
-    Print("TESTTSR is already resident\r\n");
+  if (!manager_->modules.FindModule(module_name_).IsNull()) {
+    Print(module_name_ + " is already resident\r\n");
     runtime_->Exit(1);
   }
-  Install();
+  char size_option = 0;
+  for (char option : {'S', 'B', 'L'})
+    if (tail.find(std::string("-") + option) != std::string::npos) size_option = option;
+  Install(size_option);
 }
 
 int Hooker::Main(pc::dos::ProgramContext& ctx) {
@@ -220,6 +231,38 @@ int DiskBusy::Main(pc::dos::ProgramContext& ctx) {
   return 0;
 }
 
+int KeyWait::Main(pc::dos::ProgramContext& ctx) {
+  Regs q = ctx.regs;
+  q.ax = 0x0000;
+  ctx.machine.Int(0x16, q);
+  // The key word, as the program got it, on the row below the command.
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "key %04X\r\n", q.ax);
+  const FarPtr buffer = *ctx.HeapAlloc(sizeof text);
+  ctx.machine.mem().WriteBytes(buffer, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text), size_t(length)));
+  Regs w = ctx.regs;
+  w.ax = 0x4000;  // write to standard output
+  w.bx = 1;
+  w.cx = uint16_t(length);
+  w.ds = buffer.segment;
+  w.dx = buffer.offset;
+  ctx.machine.Int(0x21, w);
+  return 0;
+}
+
+int KeyPoll::Main(pc::dos::ProgramContext& ctx) {
+  for (;;) {
+    Regs q = ctx.regs;
+    q.ax = 0x0100;
+    ctx.machine.Int(0x16, q);
+    if (!q.zf()) break;
+  }
+  Regs q = ctx.regs;
+  q.ax = 0x0000;
+  ctx.machine.Int(0x16, q);
+  return 0;
+}
+
 int DosBusy::Main(pc::dos::ProgramContext& ctx) {
   Machine& m = ctx.machine;
   const FarPtr in_dos = GetInDosAddress(m);
@@ -232,12 +275,19 @@ int DosBusy::Main(pc::dos::ProgramContext& ctx) {
 }
 
 void AddTestPrograms(pc::dos::ProgramCatalog& catalog, std::shared_ptr<TestTsr>* last_tsr,
-                     std::shared_ptr<DosBusy>* last_busy) {
+                     std::shared_ptr<DosBusy>* last_busy, std::shared_ptr<TestTsr>* last_tsr2) {
   catalog.Add("TESTTSR", [last_tsr] {
     auto p = std::make_shared<TestTsr>();
     if (last_tsr) *last_tsr = p;
     return p;
   });
+  catalog.Add("TESTTSR2", [last_tsr2] {
+    auto p = std::make_shared<TestTsr>("TESTTSR2");
+    if (last_tsr2) *last_tsr2 = p;
+    return p;
+  });
+  catalog.Add("KEYWAIT", [] { return std::make_shared<KeyWait>(); });
+  catalog.Add("KEYPOLL", [] { return std::make_shared<KeyPoll>(); });
   catalog.Add("HOOKER", [] { return std::make_shared<Hooker>(); });
   catalog.Add("DISKBUSY", [] { return std::make_shared<DiskBusy>(); });
   catalog.Add("DOSBUSY", [last_busy] {

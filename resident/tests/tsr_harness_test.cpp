@@ -31,6 +31,7 @@ struct TempDir {
 struct TsrPc {
   TempDir dir;
   std::shared_ptr<TestTsr> tsr;
+  std::shared_ptr<TestTsr> tsr2;
   std::shared_ptr<DosBusy> busy;
   std::unique_ptr<pc::Harness> h;
 
@@ -41,8 +42,9 @@ struct TsrPc {
     cfg.drives['C'] = pc::DriveConfig{dir.path / "c"};
     cfg.drives['A'] = pc::DriveConfig{dir.path / "a", /*not_ready=*/true};
     shell::AddToCatalog(cfg.programs);
-    AddTestPrograms(cfg.programs, &tsr, &busy);
-    for (const char* name : {"COMMAND.COM", "TESTTSR.EXE", "HOOKER.EXE", "DISKBUSY.EXE", "DOSBUSY.EXE"}) {
+    AddTestPrograms(cfg.programs, &tsr, &busy, &tsr2);
+    for (const char* name : {"COMMAND.COM", "TESTTSR.EXE", "TESTTSR2.EXE", "HOOKER.EXE", "DISKBUSY.EXE",
+                             "DOSBUSY.EXE", "KEYWAIT.EXE", "KEYPOLL.EXE"}) {
       std::string program(name);
       program.resize(program.find('.'));
       pc::dos::ExeSpec exe;
@@ -200,6 +202,105 @@ TEST(TsrHarnessTest, DosVersionsGiveTheirAnswers) {
                                               run.tsr->manager()->dos.InDosAddress);
     EXPECT_EQ(run.tsr->manager()->dos.CritErrAddress, loc.address);
   }
+}
+
+// The row below the one that starts with `line` (the output of a command).
+std::string RowAfter(pc::Harness& h, const std::string& line) {
+  for (int row = h.Rows() - 2; row >= 0; --row)
+    if (h.Row(row).rfind(line, 0) == 0) return h.Row(row + 1).substr(0, 20);
+  return "(no row " + line + ")";
+}
+
+TEST(TsrHarnessTest, HotKeyPopsUpOverAProgramWaitingInTheKeyboardService) {
+  // The commonest case: the foreground program waits for a key in INT 16h
+  // 00h, or polls 01h. Every tick then finds the key service busy, so only
+  // the dispatch inside the wait loop and after each call can start it.
+  for (const char* program : {"KEYWAIT", "KEYPOLL"}) {
+    SCOPED_TRACE(program);
+    TsrPc run;
+    ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+    ASSERT_TRUE(run.Type(std::string(program) + "<Enter><wait 100><Alt+Y><wait 200>"));
+    EXPECT_EQ(run.tsr->plain_popups, 1);
+    EXPECT_EQ(run.h->Row(1).substr(0, 13), "PLAIN POPUP 1");
+    ASSERT_TRUE(run.Type("x"));  // the program reads its key and ends
+    EXPECT_EQ(run.tsr->manager()->popups.RequestCountdown, 0);
+  }
+}
+
+TEST(TsrHarnessTest, HotKeyWhilePopupsAreDisabledIsSwallowed) {
+  TsrPc run;
+  ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+  run.tsr->manager()->popups.DisablePopups();
+  ASSERT_TRUE(run.Type("KEYWAIT<Enter><wait 100><Alt+Y>a"));
+  EXPECT_EQ(RowAfter(*run.h, "C:\\>KEYWAIT"), "key 1E61            ");  // not Alt+Y's 1500h
+  EXPECT_EQ(run.tsr->plain_popups, 0);
+  run.tsr->manager()->popups.EnablePopups();
+  ASSERT_TRUE(run.Type("<wait 200>"));
+  EXPECT_EQ(run.tsr->plain_popups, 0);  // nothing was requested
+}
+
+TEST(TsrHarnessTest, GoResidentKeepsAtMostTheWholeBlockAndAtLeastWhatMustStay) {
+  struct Case {
+    const char* option;
+    bool resident;
+  } cases[] = {{"-S", true}, {"-B", false}, {"-L", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    TsrPc run;
+    ASSERT_TRUE(run.Type(std::string("TESTTSR ") + c.option + "<Enter>"));
+    EXPECT_EQ(run.tsr->manager()->IsResident, c.resident);
+    if (c.resident) {  // it kept all the memory there was
+      EXPECT_EQ(run.h->Text().find("Unable"), std::string::npos) << run.h->Text();
+      continue;
+    }
+    EXPECT_EQ(RowAfter(*run.h, "TESTTSR installed"), "Unable to go residen");
+    // The refused copy ended through its exit path: a new one installs.
+    ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+    EXPECT_TRUE(run.tsr->manager()->IsResident);
+  }
+}
+
+TEST(TsrHarnessTest, TwoModulesChainAndTheNewerUnlinksItself) {
+  TsrPc run;
+  ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+  ASSERT_TRUE(run.Type("TESTTSR2<Enter>"));
+  ASSERT_TRUE(run.tsr && run.tsr2);
+  std::shared_ptr<TestTsr> older = run.tsr, newer = run.tsr2;  // later starts replace run.tsr*
+  const pc::Memory& mem = run.h->mem();
+  const FarPtr first = run.tsr->manager()->modules.record();
+  const FarPtr second = run.tsr2->manager()->modules.record();
+  auto field = [&](FarPtr record, uint16_t offset) { return mem.ReadFar(record.Plus(offset)); };
+  EXPECT_EQ(field(first, module_record::Newer), second);
+  EXPECT_EQ(field(second, module_record::Older), first);
+  EXPECT_EQ(field(first, module_record::Older), FarPtr{});
+  EXPECT_EQ(field(second, module_record::Newer), FarPtr{});
+  EXPECT_EQ(mem.Read16(first.Plus(module_record::Version)), module_record::kVersion);
+
+  ASSERT_TRUE(run.Type("TESTTSR2 -U<Enter>"));
+  EXPECT_EQ(RowAfter(*run.h, "C:\\>TESTTSR2 -U"), "TESTTSR2 unloaded   ");
+  EXPECT_EQ(field(first, module_record::Newer), FarPtr{});
+  ASSERT_TRUE(run.Type("TESTTSR -Q<Enter>"));  // found through the older one's hook again
+  EXPECT_EQ(RowAfter(*run.h, "C:\\>TESTTSR -Q"), "count 0             ");
+  ASSERT_TRUE(run.Type("TESTTSR -U<Enter>"));
+  EXPECT_EQ(RowAfter(*run.h, "C:\\>TESTTSR -U"), "TESTTSR unloaded    ");
+}
+
+TEST(TsrHarnessTest, AnEndInsideAPopupUnloadsAndTheInterruptedProgramGoesOn) {
+  TsrPc run;
+  pc::Machine& m = run.h->machine();
+  const FarPtr bios09 = m.Vector(0x09), bios16 = m.Vector(0x16), dta_vector21 = m.Vector(0x21);
+  ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+  std::shared_ptr<TestTsr> resident = run.tsr;
+  ASSERT_TRUE(run.Type("<Alt+E><wait 200>"));
+  EXPECT_FALSE(resident->manager()->ManagerReady);
+  EXPECT_EQ(m.Vector(0x09), bios09);
+  EXPECT_EQ(m.Vector(0x16), bios16);
+  EXPECT_EQ(m.Vector(0x21), dta_vector21);
+  ASSERT_TRUE(run.Type("VER<Enter>"));  // the prompt it popped up over still works
+  EXPECT_EQ(RowAfter(*run.h, "C:\\>VER").substr(0, 4), "    ");
+  EXPECT_NE(run.h->Text().find("DOS Version"), std::string::npos) << run.h->Text();
+  ASSERT_TRUE(run.Type("TESTTSR -Q<Enter>"));
+  EXPECT_EQ(RowAfter(*run.h, "C:\\>TESTTSR -Q"), "TESTTSR is not resid");
 }
 
 }  // namespace
