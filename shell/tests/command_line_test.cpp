@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/paths.h"
+
 namespace shell {
 namespace {
 
@@ -85,6 +87,83 @@ TEST(CommandLineTest, ParsesIfConditions) {
   EXPECT_FALSE(ParseIf("errorlevel x echo"));
   EXPECT_FALSE(ParseIf("exist"));
   EXPECT_FALSE(ParseIf("a==b"));
+}
+
+TEST(CommandLineTest, FollowsNestedIfsOneLinkAtATime) {
+  EXPECT_EQ(IfTail("if a==a echo x"), std::optional<std::string_view>(" a==a echo x"));
+  EXPECT_EQ(IfTail("  @IF\tx==y y"), std::optional<std::string_view>("\tx==y y"));
+  EXPECT_FALSE(IfTail("iffy a"));
+  EXPECT_FALSE(IfTail("echo if"));
+}
+
+TEST(CommandLineTest, SplitsPipelinesAndTakesOutRedirections) {
+  struct Case {
+    const char* line;
+    std::vector<Stage> stages;  // empty: a syntax error
+  };
+  const Case cases[] = {
+      {"dir", {{"dir", "", "", false}}},
+      {"dir > list.txt", {{"dir ", "", "list.txt", false}}},
+      {"echo hi>>log", {{"echo hi", "", "log", true}}},
+      {"sort < in > out", {{"sort  ", "in", "out", false}}},
+      {"type a | more", {{"type a ", "", "", false}, {" more", "", "", false}}},
+      {"echo \"a|b>c\"", {{"echo \"a|b>c\"", "", "", false}}},
+      {"dir >", {}},
+      {"dir |", {}},
+      {"| more", {}},
+      {"a || b", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto got = ParsePipeline(c.line);
+    if (c.stages.empty()) {
+      EXPECT_FALSE(got);
+      continue;
+    }
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->size(), c.stages.size());
+    for (size_t i = 0; i < got->size(); ++i) {
+      EXPECT_EQ((*got)[i].command, c.stages[i].command);
+      EXPECT_EQ((*got)[i].input, c.stages[i].input);
+      EXPECT_EQ((*got)[i].output, c.stages[i].output);
+      EXPECT_EQ((*got)[i].append, c.stages[i].append);
+    }
+  }
+}
+
+TEST(CommandLineTest, ParsesForLoops) {
+  auto f = ParseFor(" %x in (a, b;c  *.txt) do echo %x and %y");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->var, 'x');
+  EXPECT_EQ(f->items, (std::vector<std::string>{"a", "b", "c", "*.txt"}));
+  EXPECT_EQ(SubstituteForVar(f->command, f->var, "Q"), "echo Q and %y");
+  for (const char* bad : {"x in (a) do echo", "%x (a) do echo", "%x in (a do echo", "%x in (a) echo", "%x in (a) do",
+                          "%%x in (a) do echo"})
+    EXPECT_FALSE(ParseFor(bad)) << bad;
+}
+
+TEST(CommandLineTest, BatchLinesAndLabels) {
+  const std::vector<std::string> lines = SplitBatchLines("one\r\n:Start here\ntwo\r\n  :END\r\n\x1Anot read");
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", ":Start here", "two", "  :END"}));
+  EXPECT_EQ(FindLabel(lines, "start"), std::optional<size_t>(1));
+  EXPECT_EQ(FindLabel(lines, ":end"), std::optional<size_t>(3));
+  EXPECT_EQ(FindLabel({":LONGLABEL1"}, "LONGLABEL2"), std::optional<size_t>(0));  // eight characters count
+  EXPECT_FALSE(FindLabel(lines, "two"));
+}
+
+TEST(ShellPathsTest, FullPathsAndWildcardNames) {
+  EXPECT_EQ(FullPath("a.txt", 2, "SUB"), "C:\\SUB\\A.TXT");
+  EXPECT_EQ(FullPath("..\\..\\..\\x", 2, "SUB"), "C:\\X");
+  EXPECT_EQ(FullPath("d:\\", 2, "SUB"), "D:\\");
+  EXPECT_EQ(FullPath(".", 2, ""), "C:\\");
+  EXPECT_EQ(FullPath("\\dos\\.\\x", 3, "IGNORED"), "D:\\DOS\\X");
+  struct Case {
+    const char *source, *pattern, *out;
+  };
+  for (const Case& c : {Case{"README.TXT", "*.BAK", "README.BAK"}, Case{"A.TXT", "??B*.*", "AB.TXT"},
+                        Case{"LETTER.DOC", "X*", "XETTER"}, Case{"NOEXT", "*.OLD", "NOEXT.OLD"},
+                        Case{"FILE.C", "NEW.*", "NEW.C"}})
+    EXPECT_EQ(MapWildcards(c.source, c.pattern), c.out) << c.source << " " << c.pattern;
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+// Built-in commands as DOS users know them: DIR and its switches, COPY's
+// joins and reports, PROMPT, DATE, TIME, HELP.
+#include "shell/tests/shell_pc.h"
+
+namespace shell::testing {
+namespace {
+
+TEST(Dir, NamesTheDriveTheFullPathAndTheFreeSpace) {
+  char tmpl[] = "/tmp/shell_d_XXXXXX";
+  const fs::path d_dir = ::mkdtemp(tmpl);
+  fs::create_directories(d_dir / "DATA");
+  std::ofstream(d_dir / "DATA" / "X.TXT") << "12345";
+  {
+    ShellPc s([&](pc::PcConfig& cfg) { cfg.drives['D'] = pc::DriveConfig{d_dir}; });
+    const Lines rows = s.Run("DIR D:\\DATA<Enter>");
+    ASSERT_EQ(rows.size(), 12u) << ::testing::PrintToString(rows);
+    EXPECT_EQ(rows[2], " Volume in drive D has no label");
+    EXPECT_EQ(rows[3], " Directory of D:\\DATA");
+    EXPECT_EQ(rows[7].substr(0, 22), "X        TXT         5");
+    EXPECT_EQ(rows[8], "        3 file(s)          5 bytes");
+    EXPECT_NE(rows[9].find(" bytes free"), std::string::npos);
+    // The same from inside the directory, by a relative name.
+    s.Type("D:<Enter>CD DATA<Enter>C:<Enter>");
+    EXPECT_EQ(s.Run("DIR D:<Enter>")[3], " Directory of D:\\DATA");
+    EXPECT_EQ(s.Run("DIR A:<Enter>"), (Lines{"", "C:\\>DIR A:", "Invalid drive specification", "", "C:\\>"}));
+    EXPECT_EQ(s.Run("A:<Enter>"), (Lines{"", "C:\\>A:", "Invalid drive specification", "", "C:\\>"}));
+  }
+  fs::remove_all(d_dir);
+}
+
+TEST(Dir, WideRecursiveAndPaused) {
+  ShellPc s;
+  for (const char* name : {"A.TXT", "B.TXT", "C.DOC", "SUB/D.TXT"}) s.Write(name, "x");
+  Lines rows = s.Run("DIR /W *.TXT<Enter>");
+  EXPECT_EQ(rows[5], "A.TXT           B.TXT") << ::testing::PrintToString(rows);
+  rows = s.Run("DIR *.TXT /S<Enter>");
+  const Lines want = {" Directory of C:\\",     "",   "A        TXT         1", "B        TXT         1",
+                      "        2 file(s)          2 bytes", "", " Directory of C:\\SUB", "",
+                      "D        TXT         1", "        1 file(s)          1 bytes", "", "     Total files listed:",
+                      "        3 file(s)          3 bytes"};
+  ASSERT_GE(rows.size(), want.size() + 3);
+  for (size_t i = 0; i < want.size(); ++i) {
+    const std::string got = rows[3 + i].substr(0, want[i].size());
+    EXPECT_EQ(got, want[i]) << i;
+  }
+  // /P: a pause each screenful, then on.
+  for (int i = 0; i < 40; ++i) s.Write("F" + std::to_string(i) + ".LOG", "");
+  s.Type("CLS<Enter>DIR *.LOG /P<Enter>");
+  EXPECT_EQ(s.Last(1), (Lines{"Press any key to continue . . ."}));
+  s.Type("<Space>");
+  EXPECT_EQ(s.Last(1), (Lines{"Press any key to continue . . ."}));
+  EXPECT_NE(s.h->Text().find("(continuing C:\\)"), std::string::npos);
+  s.Type("<Space>");
+  EXPECT_EQ(s.Last(1), (Lines{"C:\\>"}));
+}
+
+TEST(Copy, JoinsFilesAndCopiesPatterns) {
+  ShellPc s;
+  s.Write("A.TXT", "one\r\n\x1A");
+  s.Write("B.TXT", "two\r\n");
+  EXPECT_EQ(s.Run("COPY A.TXT+B.TXT C.TXT<Enter>"),
+            (Lines{"", "C:\\>COPY A.TXT+B.TXT C.TXT", "A.TXT", "B.TXT", "        1 file(s) copied", "", "C:\\>"}));
+  EXPECT_EQ(s.Read("C.TXT"), "one\r\ntwo\r\n");
+  s.Type("COPY A.TXT + B.TXT<Enter>");  // the first one receives the rest
+  EXPECT_EQ(s.Read("A.TXT"), "one\r\n\x1Atwo\r\n");
+  s.Type("COPY /B C.TXT+B.TXT D.TXT<Enter>COPY *.TXT SUB<Enter>COPY B.TXT *.BAK<Enter>");
+  EXPECT_EQ(s.Read("D.TXT"), "one\r\ntwo\r\ntwo\r\n");
+  for (const char* name : {"SUB/A.TXT", "SUB/B.TXT", "SUB/C.TXT", "SUB/D.TXT", "B.BAK"})
+    EXPECT_TRUE(fs::exists(s.dir / name)) << name;
+}
+
+TEST(Copy, ABadTargetIsReportedOnce) {
+  ShellPc s;
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) s.Write(name, "x");
+  EXPECT_EQ(s.Run("COPY *.TXT NODIR\\<Enter>"), (Lines{"", "C:\\>COPY *.TXT NODIR\\", "A.TXT", "File creation error",
+                                                     "        0 file(s) copied", "", "C:\\>"}));
+  EXPECT_EQ(s.Run("COPY *.TXT Q:<Enter>"),
+            (Lines{"", "C:\\>COPY *.TXT Q:", "Invalid drive specification", "        0 file(s) copied", "", "C:\\>"}));
+  EXPECT_EQ(s.Run("COPY A.TXT A.TXT<Enter>")[2], "File cannot be copied onto itself");
+  EXPECT_EQ(s.Run("COPY NONE.TXT X.TXT<Enter>")[2], "File not found - NONE.TXT");
+}
+
+TEST(Prompt, DollarCodes) {
+  ShellPc s;
+  s.Type("MD WORK<Enter>CD WORK<Enter>");
+  EXPECT_EQ(s.Run("PROMPT [$N$G$P$Q$L$B$$]$_ok$G<Enter>"),
+            (Lines{"", "C:\\WORK>PROMPT [$N$G$P$Q$L$B$$]$_ok$G", "", "[C>C:\\WORK=<|$]", "ok>"}));
+  EXPECT_EQ(s.Run("PROMPT<Enter>"), (Lines{"", "[C>C:\\WORK=<|$]", "ok>PROMPT", "", "C:\\WORK>"}));
+  EXPECT_EQ(s.Run("PROMPT $V$G<Enter>").back(), "DOS Version 6.22>");
+}
+
+TEST(DateTime, ShowAndSet) {
+  ShellPc s;
+  EXPECT_EQ(s.Run("DATE 12-31-99<Enter>DATE<Enter><Enter>"),
+            (Lines{"", "C:\\>DATE 12-31-99", "", "C:\\>DATE", "Current date is Fri 12-31-1999",
+                   "Enter new date (mm-dd-yy):", "", "C:\\>"}));
+  EXPECT_EQ(s.Run("DATE<Enter>2-30-95<Enter>1-2-2003<Enter>DATE<Enter><Enter>")[4], "Invalid date");
+  EXPECT_EQ(s.Run("DATE<Enter><Enter>")[2], "Current date is Thu 01-02-2003");
+  s.Type("TIME 1:02p<Enter>");
+  EXPECT_EQ(s.Run("TIME<Enter><Enter>")[2].substr(0, 24), "Current time is 13:02:00");
+  EXPECT_EQ(s.Run("TIME 25:00<Enter><Enter>")[2], "Invalid time");
+}
+
+TEST(Help, ListsTheCommandsAndShowsUsage) {
+  ShellPc s;
+  s.Type("HELP > HELP.TXT<Enter>");
+  const std::string list = s.Read("HELP.TXT");
+  EXPECT_EQ(list.substr(0, list.find('\n') + 1), "CALL     Runs a batch file from another one and comes back.\r\n");
+  EXPECT_NE(list.find("\r\nDIR      Lists the files in a directory.\r\n"), std::string::npos);
+  Lines help = s.Run("HELP dir<Enter>"), slash = s.Run("DIR /?<Enter>");
+  help.erase(help.begin(), help.begin() + 2);
+  slash.erase(slash.begin(), slash.begin() + 2);
+  EXPECT_EQ(help, slash);
+  const Lines usage = s.Run("DIR /?<Enter>");
+  EXPECT_EQ(usage[2], "Lists the files in a directory.");
+  EXPECT_EQ(usage[4], "DIR [drive:][path][name] [/W] [/P] [/S]");
+  EXPECT_EQ(s.Run("HELP FROB<Enter>")[2], "No help for FROB: not a built-in command");
+}
+
+}  // namespace
+}  // namespace shell::testing
