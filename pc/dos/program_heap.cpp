@@ -1,6 +1,7 @@
 #include "pc/dos/program_heap.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace pc::dos {
 
@@ -95,6 +96,22 @@ bool ProgramHeap::Free(FarPtr block, uint32_t bytes) {
 uint32_t ProgramHeap::LargestFree() const {
   uint32_t largest = EndFree();
   ForEachFree([&](FreeBlock b) { largest = std::max(largest, b.bytes); });
+  return largest;
+}
+
+uint32_t ProgramHeap::LargestFreeIfFreed(std::span<const Block> blocks) const {
+  std::vector<FreeBlock> spans;
+  ForEachFree([&](FreeBlock b) { spans.push_back(b); });
+  for (const Block& b : blocks)
+    if (b.bytes != 0) spans.push_back({b.at.Linear(), BlockBytes(b.bytes)});
+  if (EndFree() != 0) spans.push_back({AlignedTop(), EndFree()});
+  std::sort(spans.begin(), spans.end(), [](FreeBlock a, FreeBlock b) { return a.linear < b.linear; });
+  uint32_t largest = 0, run_start = 0, run_end = 0;
+  for (const FreeBlock& b : spans) {
+    if (b.linear != run_end) run_start = b.linear;
+    run_end = b.linear + b.bytes;
+    largest = std::max(largest, run_end - run_start);
+  }
   return largest;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "pc/core/far_ptr.h"
 #include "pc/core/memory.h"
@@ -45,6 +46,13 @@ class ProgramHeap {
   // The largest block that Allocate can give now, and all free bytes.
   uint32_t LargestFree() const;
   uint32_t TotalFree() const;
+  // The largest free block there would be if `blocks` (allocated blocks,
+  // given as address and size) were freed; nothing changes.
+  struct Block {
+    FarPtr at;
+    uint32_t bytes;
+  };
+  uint32_t LargestFreeIfFreed(std::span<const Block> blocks) const;
   // The bytes a request of `bytes` occupies.
   static constexpr uint32_t BlockBytes(uint32_t bytes) { return (bytes + kUnit - 1) & ~(kUnit - 1); }
 
