@@ -18,7 +18,7 @@ int MacroTsr::Main(pc::dos::ProgramContext& ctx) {
   runtime_->AddExitProcedure([this] { registry_->UnhookAll(); });
   const FarPtr record = *ctx.HeapAlloc(resident::module_record::Size);
   resident::ProgramInfo info{ctx.psp, arena_.get(), record, &ctx.heap_ptr, &ctx.heap_end,
-                             &runtime_->StartupVectors};
+                             &runtime_->StartupVectors, &runtime_->IoResult};
   manager_ = std::make_unique<resident::Manager>(m, info, *registry_);
   if (!manager_->Start()) runtime_->Exit(1);
   engine_ = std::make_unique<MacroEngine>(*runtime_, *arena_, *registry_);
