@@ -61,7 +61,9 @@ HelpUnit::IndexOutcome HelpUnit::RunIndex(HelpWindow& hw, bool with_previous_key
       case PickLeft: if (selected > 0) --selected; break;
       case PickRight: if (selected + 1 < count) ++selected; break;
       case PickPageUp: selected = selected >= page ? uint16_t(selected - page) : 0; break;
-      case PickPageDown: selected = uint16_t(std::min<uint32_t>(uint32_t(selected) + page, count - 1u)); break;
+      case PickPageDown:
+        selected = uint16_t(std::min<uint32_t>(uint32_t(selected) + page, count - 1u));
+        break;
       case PickFirst: selected = 0; break;
       case PickLast: selected = uint16_t(count - 1); break;
       case PickChoose: outcome = {IndexEntry(hw, selected), PickChoose}; done = true; break;

@@ -85,7 +85,10 @@ uint8_t HelpUnit::OpenHelp(std::string_view name, uint8_t left, uint8_t top, uin
 
   if (!Allocate(hw.TopicText, std::max<uint16_t>(hw.Header.LargestTopic, 1))) return fail(OpenNoMemory);
   const helpc::HelpHeader& h = hw.Header;
-  hw.IndexColumns = h.NameSize <= 1 ? 0 : std::min<uint8_t>(index_columns, uint8_t(std::max(0, h.Width - 4) / (h.NameSize - 1)));
+  // As many columns of names as fit beside the frame and margins, and no
+  // more than the caller asked for.
+  const int fit = h.NameSize <= 1 ? 0 : std::max(0, h.Width - 4) / (h.NameSize - 1);
+  hw.IndexColumns = uint8_t(std::min<int>(index_columns, fit));
   hw.Left = left;
   hw.Top = top;
   hw.Width = h.Width;

@@ -64,7 +64,8 @@ bool HelpUnit::RunTopic(HelpWindow& hw, uint8_t page, uint8_t ref) {
   PageLayout& l = hw.Layout;
   const auto go_to = [&](uint8_t p, uint8_t stored) {
     l.current_page = p < l.page_count ? p : uint8_t(l.page_count - 1);
-    const bool stored_here = stored >= 1 && stored <= l.ref_count && l.refs[stored - 1].page == l.current_page;
+    const bool stored_here =
+        stored >= 1 && stored <= l.ref_count && l.refs[stored - 1].page == l.current_page;
     const uint8_t first = l.FirstRef(l.current_page);
     l.current_ref = stored_here ? stored : first < l.EndRef(l.current_page) ? uint8_t(first + 1) : 0;
     DrawPage(hw);

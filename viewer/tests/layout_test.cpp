@@ -79,8 +79,8 @@ TEST(Layout, CrossReferencesWithTheirPlaceAndVisibleLength) {
 TEST(Layout, HighlightStackCarriesOverPagesAndStopsAtSix) {
   // Two highlights open across the break; then seven pushes of alternating
   // switches keep only six.
-  const std::string text = std::string("\x01" "a\x02" "b\r") + "c\r" + "\x03" "\x01" "\x02" "\x03" "\x01" "\x02" "\x03" +
-                           "\r" + std::string(1, '\0');
+  const std::string text = std::string("\x01" "a\x02" "b\r") + "c\r" +
+                           "\x03" "\x01" "\x02" "\x03" "\x01" "\x02" "\x03" "\r" + std::string(1, '\0');
   const PageLayout l = LayOutTopic(Bytes(text), 40, 3, kColors);
   ASSERT_EQ(l.page_count, 3);
   EXPECT_EQ(l.pages[1].stack.depth, 2);

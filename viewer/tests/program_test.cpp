@@ -3,7 +3,9 @@
 // their title, highlights and cross-references; the PgUp/PgDn field; moving
 // between cross-references, following one and coming back; the topic index;
 // the topic for a word on the screen.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "viewer/tests/program_fixture.h"
 
@@ -186,6 +188,25 @@ TEST_F(HelpWindowTest, TheIndexListsTheTopicsInTheirSortedOrderAndPicksOne) {
   EXPECT_EQ(SelectedText(), "index");
   Type("<F1><Esc>");  // leaving the index leaves the window
   ExpectEnded("shown=1 last=8");
+}
+
+TEST_F(HelpWindowTest, AKeyTableChangedInTheExecutableChangesTheKeysObeyed) {
+  Install(ShowAndClose(1, false));
+  // Bind Esc (1Bh) to command 15 in the file's help key table.
+  std::ifstream in(drive_ / kExe, std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string marker = std::string(1, char(kHelpKeyMarker.size())) + std::string(kHelpKeyMarker);
+  const auto it = std::search(file.begin(), file.end(), marker.begin(), marker.end());
+  ASSERT_NE(it, file.end());
+  size_t entry = size_t(it - file.begin()) + marker.size();
+  while (!(file[entry] == 2 && file[entry + 1] == 0x1B)) entry += file[entry] + 1u;
+  file[entry + 2] = HelpExitFirst;
+  std::ofstream(drive_ / kExe, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  Start();
+  Type("<Esc>");
+  ExpectEnded("shown=1 last=15");
 }
 
 TEST_F(HelpWindowTest, TheTopicForAWordOnTheScreenAlongThePath) {
