@@ -136,6 +136,44 @@ TEST_F(ManagerTest, UnloadRefusesWhenAnotherProgramTookOverAVectorExceptPrintScr
   EXPECT_FALSE(manager->ManagerReady);
 }
 
+TEST_F(ManagerTest, DosIdleStartsADosPopupOnlyWhenDosWaitsAndNoCriticalErrorIsOpen) {
+  ASSERT_TRUE(manager->Start());
+  int runs = 0;
+  const FarPtr proc = program.Add("pop-up", [&](Regs&) {
+    ++runs;
+    return pc::Exit::Retf();
+  });
+  ASSERT_TRUE(manager->popups.DefinePopup(MakeHotKey(0x2D, 0x08), proc, FarPtr{0x3000, 0x1000}, true));
+  manager->popups.EnablePopups();
+  DosState& st = manager->dos;
+  struct Case {
+    const char* name;
+    uint8_t in_dos, crit;
+    bool crit_known;
+    bool runs;
+  } cases[] = {
+      {"DOS waiting for input", 1, 0, true, true},
+      {"DOS called from inside DOS", 2, 0, true, false},
+      {"critical error open", 1, 1, true, false},
+      {"critical-error byte not known", 1, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    runs = 0;
+    manager->popups.RequestCountdown = 0;
+    manager->popups.Slots[0].Pending = 0;
+    manager->popups.AcceptHotKey(0x2D);
+    st.CritFlagKnown = c.crit_known;
+    st.CritErrAddress = c.crit_known ? st.InDosAddress.Plus(-1) : st.InDosAddress;
+    m.mem().Write8(st.InDosAddress, c.in_dos);
+    if (c.crit_known) m.mem().Write8(st.CritErrAddress, c.crit);
+    m.Int(0x28, r);
+    EXPECT_EQ(runs, c.runs ? 1 : 0);
+    m.mem().Write8(st.InDosAddress, 0);
+    m.mem().Write8(st.InDosAddress.Plus(-1), 0);
+  }
+}
+
 TEST_F(ManagerTest, UnloadOfACopyThatIsNotResidentChangesNothing) {
   ASSERT_TRUE(manager->Start());
   const FarPtr on08 = m.Vector(0x08);

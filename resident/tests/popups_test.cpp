@@ -1,5 +1,7 @@
 #include "resident/popups.h"
 
+#include <vector>
+
 #include "resident/tests/mini_dos.h"
 
 namespace resident {
@@ -133,6 +135,81 @@ TEST_F(PopupsTest, DosPopupWaitsForDosAndRunsInTheProgramsContext) {
   EXPECT_EQ(m.Vector(0x24), foreground_24);
   EXPECT_EQ(popups.BusyFlags, 0);
   EXPECT_EQ(state.DosContextActive, 0);
+}
+
+TEST_F(PopupsTest, DosContextSwapsTheDtaAndTheDosVectorsAndPutsThemBack) {
+  // The program's own handlers: 02h, 34h-3Eh and 75h at start-up (the
+  // fixture's), 3Fh at the first EnablePopups.
+  const FarPtr own3f{0x6000, 0x0000};
+  m.SetVector(0x3F, own3f);
+  ASSERT_TRUE(popups.DefinePopup(MakeHotKey(kScanX, kAlt), procedure, Stack(0), true));
+  popups.EnablePopups();
+  popups.AcceptHotKey(kScanX);
+  // The foreground's: every swapped vector and the DTA.
+  std::vector<uint8_t> swapped = {0x02, 0x1B, 0x23, 0x24, 0x75};
+  for (uint8_t v = 0x34; v <= 0x3F; ++v) swapped.push_back(v);
+  for (uint8_t v : swapped) m.SetVector(v, FarPtr{0x5000, uint16_t(v * 4)});
+  const FarPtr foreground_dta{0x5100, 0x0080};
+  dos.dta = foreground_dta;
+  body = [&](Regs&) {
+    EXPECT_EQ(dos.dta, state.OwnDta);
+    for (uint8_t v : swapped) {
+      if (v == 0x1B || v == 0x23 || v == 0x24) continue;
+      EXPECT_EQ(m.Vector(v), v == 0x3F ? own3f : state.OwnVectors[v]) << int(v);
+    }
+    // Ctrl-Break and Ctrl-C do nothing while the pop-up runs.
+    EXPECT_EQ(m.Vector(0x1B), m.Vector(0x23));
+    EXPECT_NE(m.Vector(0x23), (FarPtr{0x5000, 0x23 * 4}));
+    Regs q = r;
+    q.set_cf(false);
+    m.Int(0x23, q);
+    EXPECT_FALSE(q.cf());
+    EXPECT_EQ(q.sp, r.sp);
+  };
+  m.CallAsInterrupt(popups.dispatcher_address(), r);
+  ASSERT_EQ(calls, 1);
+  EXPECT_EQ(dos.dta, foreground_dta);
+  for (uint8_t v : swapped) EXPECT_EQ(m.Vector(v), (FarPtr{0x5000, uint16_t(v * 4)})) << int(v);
+}
+
+TEST_F(PopupsTest, UnderDos2ThePspCallsAreMadeWithTheCriticalErrorByteSet) {
+  // The byte's value whenever DOS sees function 50h or 51h.
+  std::vector<uint8_t> at_psp_calls;
+  const FarPtr mini = m.Vector(0x21);
+  auto spy = program.Add("PSP call spy", [&](Regs& q) {
+    if (q.ah() == 0x50 || q.ah() == 0x51) at_psp_calls.push_back(m.mem().Read8(state.CritErrAddress));
+    return pc::Exit::JumpTo(mini);
+  });
+  m.SetVector(0x21, spy);
+  for (bool dos2 : {true, false}) {
+    SCOPED_TRACE(dos2 ? "DOS 2" : "DOS 3");
+    state.DosIs3OrLater = !dos2;
+    state.CritErrAddress = state.InDosAddress.Plus(1);
+    at_psp_calls.clear();
+    calls = 0;
+    ASSERT_TRUE(popups.DefinePopup(MakeHotKey(uint8_t(kScanX + dos2), kAlt), procedure, Stack(dos2), true));
+    popups.EnablePopups();
+    popups.AcceptHotKey(uint8_t(kScanX + dos2));
+    m.CallAsInterrupt(popups.dispatcher_address(), r);
+    ASSERT_EQ(calls, 1);
+    ASSERT_EQ(at_psp_calls.size(), 3u);  // get and set going in, set coming back
+    for (uint8_t b : at_psp_calls) EXPECT_EQ(b, dos2 ? 0xFF : 0x00);
+    EXPECT_EQ(m.mem().Read8(state.CritErrAddress), 0);
+  }
+}
+
+TEST_F(PopupsTest, DosPopupWaitsWhileTheCriticalErrorByteIsSet) {
+  ASSERT_TRUE(popups.DefinePopup(MakeHotKey(kScanX, kAlt), procedure, Stack(0), true));
+  popups.EnablePopups();
+  popups.AcceptHotKey(kScanX);
+  state.CritErrAddress = state.InDosAddress.Plus(-1);
+  m.mem().Write8(state.CritErrAddress, 1);
+  m.CallAsInterrupt(popups.dispatcher_address(), r);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(popups.RequestCountdown, PopupScheduler::RequestTimeout);
+  m.mem().Write8(state.CritErrAddress, 0);
+  m.CallAsInterrupt(popups.dispatcher_address(), r);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(PopupsTest, AbortPopupContinuesAsIfTheProcedureHadReturned) {
