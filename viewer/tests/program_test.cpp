@@ -76,12 +76,19 @@ const std::vector<std::string> kContentsAttrs = {
 };
 
 TEST_F(HelpWindowTest, ATopicShowsFramedWithTitleHighlightsAndTheFirstReferenceSelected) {
-  for (pc::Adapter adapter : {pc::Adapter::Vga, pc::Adapter::Cga}) {
+  for (pc::Adapter adapter : {pc::Adapter::Vga, pc::Adapter::Cga, pc::Adapter::Mda}) {
     SCOPED_TRACE(int(adapter));
     Install(ShowAndClose(1, false));
     Start(adapter);
     EXPECT_EQ(WindowChars(), kContentsChars);
-    EXPECT_EQ(WindowAttrs(), kContentsAttrs);
+    if (adapter == pc::Adapter::Mda) {
+      // Monochrome: the colours become the screen's own attributes; the
+      // selected reference stays in reverse video.
+      EXPECT_EQ(SelectedText(), "Alpha");
+      EXPECT_EQ(h_->Attribute(3, 6), 0x07) << "text";
+    } else {
+      EXPECT_EQ(WindowAttrs(), kContentsAttrs);
+    }
     Type("<Esc>");
     ExpectEnded("shown=1 last=8");
     EXPECT_EQ(Chars(kLeft, kTop, kRight, kBottom)[0], std::string(40, ' ')) << "the window is gone";
