@@ -90,8 +90,10 @@ TEST(InterruptsTest, WaitingGuestIsIdleUntilTheHarnessAdvancesTime) {
   });
   EXPECT_EQ(m.RunUntilIdle(), GuestState::Idle);
   EXPECT_EQ(t.ticks, 0);
+  EXPECT_EQ(wakeups, 0);  // nothing happened: the guest never woke
   EXPECT_EQ(m.AdvanceTime(1000), GuestState::Idle);
   EXPECT_EQ(t.ticks, 18);  // 1000 ms at 18.2 Hz
+  EXPECT_EQ(wakeups, 1 + 18);  // once as the harness resumes it, then once per tick
   EXPECT_EQ(m.Now(), MsToCycles(1000));
   m.PowerOff();
   EXPECT_EQ(m.state(), GuestState::Off);
