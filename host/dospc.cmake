@@ -1,6 +1,7 @@
 # dospc, the front end: the library of its parts, the executable, its tests.
 add_library(dospc_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/frontend/ansi_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/clipboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/key_decoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/headless.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/key_sequencer.cpp
@@ -24,6 +25,7 @@ target_compile_definitions(dospc PRIVATE
 dospc_link_programs(dospc)
 
 dospc_test(dospc_frontend_test
+  ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_clipboard_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_decoder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_headless_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_menu_test.cpp

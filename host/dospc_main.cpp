@@ -57,14 +57,11 @@ int main(int argc, char** argv) {
       std::cerr << "dospc: cannot read key file " << k.text << "\n";
       return kUsageStatus;
     }
-    if (k.is_file) {
-      // A key file may end with a line end that is not meant as Enter.
-      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    }
-    const pc::ParsedScript p = pc::ParseKeyScript(text);
-    if (!p.ok) {
+    // A key file's line breaks only lay the script out: Enter is <Enter>.
+    if (k.is_file) std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
+    if (const std::string error = pc::CheckKeyScript(text); !error.empty()) {
       std::cerr << "dospc: key script" << (k.is_file ? " " + k.text : std::string()) << ": "
-                << p.error << "\n";
+                << error << "\n";
       return kUsageStatus;
     }
     scripts.push_back(std::move(text));

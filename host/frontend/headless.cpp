@@ -7,7 +7,6 @@
 #include "host/frontend/machine_link.h"
 #include "host/frontend/screen_files.h"
 #include "host/frontend/screen_reader.h"
-#include "pc/bios/bda.h"
 #include "pc/harness/harness.h"
 
 namespace frontend {
@@ -27,9 +26,7 @@ bool QuietUnderRealClock(pc::Harness& h, std::string& screen) {
   bool quiet = false;
   Frame f;
   h.machine().WithBaton([&] {
-    pc::Memory& mem = h.mem();
-    quiet = !h.machine().scheduler().HasInput() && KeyboardReady(h.pc()) &&
-            mem.Read16(pc::bda::At(pc::bda::kKbdHead)) == mem.Read16(pc::bda::At(pc::bda::kKbdTail));
+    quiet = !h.machine().scheduler().HasInput() && pc::KeyboardDrained(h.pc());
     f = ReadFrame(h.pc());
   });
   screen = ScreenText(f) + AttributeText(f);

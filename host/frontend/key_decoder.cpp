@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "pc/harness/us_layout.h"
 
 namespace frontend {
 
@@ -179,29 +182,9 @@ InputEvent ControlByte(uint8_t b) {
 }  // namespace
 
 CharKey KeyForChar(char32_t c) {
-  static constexpr std::string_view kRow1 = "qwertyuiop", kRow2 = "asdfghjkl", kRow3 = "zxcvbnm";
-  static constexpr std::string_view kDigits = "1234567890", kShiftDigits = "!@#$%^&*()";
-  static constexpr std::string_view kPunct = "-=[];'`\\,./", kShiftPunct = "_+{}:\"~|<>?";
-  static constexpr std::array<PcKey, 11> kPunctKeys = {
-      PcKey::Minus, PcKey::Equals, PcKey::LBracket, PcKey::RBracket, PcKey::Semicolon,
-      PcKey::Quote, PcKey::Backquote, PcKey::Backslash, PcKey::Comma, PcKey::Period,
-      PcKey::Slash};
-  if (c == ' ') return {PcKey::Space, false};
-  if (c >= 0x80 || c < 0x20) return {};
-  bool shift = false;
-  char ch = char(c);
-  if (ch >= 'A' && ch <= 'Z') {
-    shift = true;
-    ch = char(ch - 'A' + 'a');
-  }
-  if (size_t i = kRow1.find(ch); i != kRow1.npos) return {PcKey(0x10 + i), shift};
-  if (size_t i = kRow2.find(ch); i != kRow2.npos) return {PcKey(0x1E + i), shift};
-  if (size_t i = kRow3.find(ch); i != kRow3.npos) return {PcKey(0x2C + i), shift};
-  if (size_t i = kDigits.find(ch); i != kDigits.npos) return {PcKey(0x02 + i), false};
-  if (size_t i = kShiftDigits.find(ch); i != kShiftDigits.npos) return {PcKey(0x02 + i), true};
-  if (size_t i = kPunct.find(ch); i != kPunct.npos) return {kPunctKeys[i], false};
-  if (size_t i = kShiftPunct.find(ch); i != kShiftPunct.npos) return {kPunctKeys[i], true};
-  return {};
+  if (c < 0x20) return {};  // control codes are keys with Ctrl, decoded on their own
+  const std::optional<pc::UsKey> k = pc::UsKeyFor(c);
+  return k ? CharKey{k->key, k->shift} : CharKey{};
 }
 
 std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes) {

@@ -72,8 +72,9 @@ class KeyDecoder {
   std::u32string paste_;
 };
 
-// The key and shift state that type a character on a US keyboard; None for
-// characters without a key of their own.
+// The key and shift state that type a printable character on a US keyboard
+// (pc/harness/us_layout.h); None for control codes and characters without a
+// key of their own.
 struct CharKey {
   PcKey key = PcKey::None;
   bool shift = false;

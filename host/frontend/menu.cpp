@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint8_t kMenuAttr = 0x1F;   // bright white on blue
 constexpr uint8_t kKeyAttr = 0x1E;    // yellow on blue
-constexpr uint8_t kStatusAttr = 0x1B; // light cyan on blue
+constexpr uint8_t kStatusAttr = 0x30;  // black on cyan
 
 }  // namespace
 
@@ -21,12 +21,15 @@ bool IsMachineKey(const InputEvent& e) {
 MenuAction MachineMenu::Handle(const InputEvent& e) {
   if (e.type != InputEvent::Type::Key || e.kind == InputEvent::Kind::Release) return MenuAction::None;
   if (ModifierBit(e.key)) return MenuAction::None;  // a modifier alone chooses nothing
+  open_ = false;
+  if (IsMachineKey(e)) return MenuAction::Close;
   MenuAction a = MenuAction::Close;
   switch (e.key) {
     case PcKey::P: a = MenuAction::PowerOff; break;
     case PcKey::R: a = MenuAction::Reset; break;
     case PcKey::T: a = MenuAction::ToggleSpeed; break;
     case PcKey::W: a = MenuAction::Screenshot; break;
+    case PcKey::Y: a = MenuAction::CopyText; break;
     case PcKey::S: a = MenuAction::ScrollLock; break;
     case PcKey::N: a = MenuAction::NumLock; break;
     case PcKey::C: a = MenuAction::CapsLock; break;
@@ -34,8 +37,6 @@ MenuAction MachineMenu::Handle(const InputEvent& e) {
     case PcKey::RBracket: a = MenuAction::SendMachineKey; break;
     default: break;
   }
-  status_.clear();
-  if (a != MenuAction::ToggleSpeed && a != MenuAction::Screenshot) open_ = false;
   return a;
 }
 
@@ -46,16 +47,14 @@ void MachineMenu::Draw(Frame& f) const {
       {"R", "reset"},
       {"T", "speed: " + speed_},
       {"W", "write a screenshot"},
+      {"Y", "copy the text to the clipboard"},
       {"S N C", "Scroll/Num/Caps Lock"},
       {"B", "Ctrl+Break to the PC"},
       {"]", "Ctrl+] to the PC"},
       {"Esc", "back to the PC"},
   };
-  int width = 34;
-  if (!status_.empty()) width = std::max(width, int(status_.size()) + 4);
-  width = std::min(width, f.cols);
-  const int height = int(items.size()) + 2 + (status_.empty() ? 0 : 1);
-  if (height > f.rows) return;
+  const int width = std::min(44, f.cols);
+  const int height = std::min(int(items.size()) + 2, f.rows);
   const int top = (f.rows - height) / 2, left = (f.cols - width) / 2;
   auto put = [&](int r, int c, uint8_t ch, uint8_t attr) {
     if (r >= 0 && r < f.rows && c >= left && c < left + width) f.at(r, c) = Cell{ch, attr};
@@ -77,13 +76,21 @@ void MachineMenu::Draw(Frame& f) const {
       put(r, c, ch, kMenuAttr);
     }
   text(top, left + 2, " dospc ", kMenuAttr);
-  for (size_t i = 0; i < items.size(); ++i) {
+  // In a terminal too short for the whole box, the items that fit.
+  for (size_t i = 0; i < items.size() && int(i) + 2 < height; ++i) {
     const int r = top + 1 + int(i);
     text(r, left + 2, items[i].first, kKeyAttr);
     text(r, left + 10, items[i].second, kMenuAttr);
   }
-  if (!status_.empty()) text(top + height - 2, left + 2, status_, kStatusAttr);
   f.caret.shape = CaretShape::Hidden;
+}
+
+void DrawStatusLine(Frame& f, const std::string& text) {
+  if (f.rows <= 0 || text.empty()) return;
+  const int r = f.rows - 1;
+  for (int c = 0; c < f.cols; ++c)
+    f.at(r, c) = Cell{uint8_t(c >= 1 && size_t(c - 1) < text.size() ? text[size_t(c - 1)] : ' '),
+                      kStatusAttr};
 }
 
 }  // namespace frontend

@@ -1,8 +1,8 @@
 // The machine menu: the front end's own small menu, opened with the
 // machine key (Ctrl+], which the PC never sees) and drawn over the PC's
 // screen. It powers off, resets, toggles the speed, writes a screenshot,
-// toggles Scroll/Num/Caps Lock, and can send the PC Ctrl+Break or the
-// machine key itself.
+// copies the screen's text to the host clipboard, toggles Scroll/Num/Caps
+// Lock, and can send the PC Ctrl+Break or the machine key itself.
 #pragma once
 
 #include <string>
@@ -19,6 +19,7 @@ enum class MenuAction {
   Reset,
   ToggleSpeed,
   Screenshot,
+  CopyText,
   ScrollLock,
   NumLock,
   CapsLock,
@@ -35,12 +36,11 @@ class MachineMenu {
   void Open() { open_ = true; }
   void Close() { open_ = false; }
 
-  // What a key in the open menu does. Actions other than None close it,
-  // except ToggleSpeed and Screenshot, after which it shows their result.
+  // What a key in the open menu does. Every action but None closes it (the
+  // machine key itself too); what an action did is for the status line.
   MenuAction Handle(const InputEvent& e);
 
   void SetSpeedLabel(std::string s) { speed_ = std::move(s); }
-  void SetStatus(std::string s) { status_ = std::move(s); }
 
   // Draws the open menu over the middle of `f`.
   void Draw(Frame& f) const;
@@ -48,7 +48,10 @@ class MachineMenu {
  private:
   bool open_ = false;
   std::string speed_ = "normal";
-  std::string status_;
 };
+
+// Draws a one-line message over the bottom row of `f` (what the last menu
+// action did, or that the terminal is smaller than the PC's screen).
+void DrawStatusLine(Frame& f, const std::string& text);
 
 }  // namespace frontend

@@ -165,6 +165,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   }
 
   if (!o.clock_given) o.pc.clock = o.headless ? pc::ClockMode::Manual : pc::ClockMode::RealTime;
+  // A headless run with nothing to end it would run for ever.
+  if (o.headless && !o.max_seconds) o.until_idle = true;
   if (rows_given && o.pc.rows == 43 && o.pc.adapter != pc::Adapter::Ega &&
       o.pc.adapter != pc::Adapter::EgaMono && o.pc.adapter != pc::Adapter::Vga)
     return {o, "--rows 43 needs an EGA or VGA adapter"};
@@ -207,10 +209,12 @@ Boots the PC with its DOS and the programs of this system on drive C:.
   --run "COMMAND"      run a command at boot (repeatable, in order)
   --keys SCRIPT        type a key script once the PC is up, e.g.
                        "DIR<Enter><wait 500><Alt+=>" (repeatable, in order)
-  --keys-file FILE     type the key script in FILE
-  --headless           no terminal (the screen files are the output)
+  --keys-file FILE     type the key script in FILE (its line breaks are not
+                       keys: the script says <Enter>)
+  --headless           no terminal (the screen files are the output); ends
+                       as --until-idle does unless --max-seconds is given
   --until-idle         power off when the keys are used up and the PC waits
-                       for input
+                       for input (the default for --headless)
   --max-seconds N      power off after N virtual seconds
   --screen-out FILE    the final screen as UTF-8 text, one line per row
   --attrs-out FILE     the final attributes, two hex digits per cell

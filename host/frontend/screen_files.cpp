@@ -15,6 +15,21 @@ std::string ScreenText(const Frame& f) {
   return out;
 }
 
+std::string TrimmedScreenText(const Frame& f) {
+  std::string out;
+  size_t kept = 0;  // up to the last row with text
+  for (int r = 0; r < f.rows; ++r) {
+    std::string line;
+    for (int c = 0; c < f.cols; ++c) pc::cp437::AppendUtf8(line, pc::cp437::ToUnicode(f.at(r, c).ch));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    out += '\n';
+    if (!line.empty()) kept = out.size();
+  }
+  out.resize(kept);
+  return out;
+}
+
 std::string AttributeText(const Frame& f) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

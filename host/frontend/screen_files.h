@@ -10,6 +10,9 @@
 namespace frontend {
 
 std::string ScreenText(const Frame& f);
+// The text as a person copies it: trailing blanks of each row and blank
+// rows at the end left out.
+std::string TrimmedScreenText(const Frame& f);
 std::string AttributeText(const Frame& f);
 // Writes `text` to `path`; false when the file cannot be written.
 bool WriteTextFile(const std::string& path, const std::string& text);

@@ -71,6 +71,10 @@ void OnCrashSignal(int sig) {
 
 }  // namespace
 
+bool CanAddressCursor(std::string_view term) {
+  return !term.empty() && term != "dumb" && term != "unknown";
+}
+
 std::unique_ptr<Terminal> Terminal::Open(int in_fd, int out_fd, std::string& error) {
   if (g_term.active) {
     error = "the terminal is already in use";

@@ -15,6 +15,10 @@
 
 namespace frontend {
 
+// Whether a terminal of this TERM can place the cursor (a dumb terminal,
+// or none named, cannot: dospc has nothing to draw with there).
+bool CanAddressCursor(std::string_view term);
+
 class Terminal final : public InputSource, public ConsoleServices {
  public:
   // Takes over the terminal on in_fd/out_fd; nullptr and `error` when

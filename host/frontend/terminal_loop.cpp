@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "host/frontend/ansi_display.h"
+#include "host/frontend/clipboard.h"
 #include "host/frontend/headless.h"
 #include "host/frontend/key_decoder.h"
 #include "host/frontend/key_sequencer.h"
@@ -21,7 +22,7 @@
 #include "host/frontend/screen_files.h"
 #include "host/frontend/screen_reader.h"
 #include "host/frontend/terminal.h"
-#include "pc/bios/bda.h"
+#include "pc/harness/harness.h"
 #include "pc/harness/key_script.h"
 
 namespace frontend {
@@ -40,6 +41,7 @@ constexpr Ms kKeyFeed{2};               // pace of typed keys while some wait
 constexpr Ms kProtocolAnswer{1000};     // how long the terminal may take to answer
 constexpr Ms kQuietIdle{500};           // real clock, --until-idle: still this long is idle
 constexpr double kFastFactor = 10;      // "fast" runs virtual time this much quicker
+constexpr Ms kStatusShown{4000};        // how long a menu action's result stays on show
 
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
@@ -80,6 +82,10 @@ class Session {
   void Paint(Clock::time_point now);
   bool RunIsOver(Clock::time_point now);
   bool manual() const { return o_.pc.clock == pc::ClockMode::Manual; }
+  void SetStatus(std::string s) {
+    status_ = std::move(s);
+    status_until_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(kStatusShown);
+  }
 
   const Options& o_;
   Terminal& term_;
@@ -99,6 +105,8 @@ class Session {
   bool fast_ = false;
   Clock::time_point last_change_ = Clock::now();
   std::string err_report_;
+  std::string status_;  // what the last menu action did, shown for a while
+  Clock::time_point status_until_{};
 };
 
 void Session::Boot() {
@@ -148,14 +156,21 @@ void Session::Act(MenuAction a) {
     case MenuAction::ToggleSpeed:
       fast_ = !fast_;
       menu_.SetSpeedLabel(fast_ ? "fast (x10)" : "normal");
+      SetStatus(fast_ ? "speed: fast (x10)" : "speed: normal");
       if (!manual()) pc_->machine().WithBaton([&] { pc_->machine().SetSpeed(fast_ ? kFastFactor : 1); });
       break;
     case MenuAction::Screenshot: {
       Frame f;
       pc_->machine().WithBaton([&] { f = ReadFrame(*pc_); });
       const std::string name = FreeScreenshotName();
-      menu_.SetStatus(WriteTextFile(name, ScreenText(f)) ? "written: " + name
-                                                         : "cannot write " + name);
+      SetStatus(WriteTextFile(name, ScreenText(f)) ? "written: " + name : "cannot write " + name);
+      break;
+    }
+    case MenuAction::CopyText: {
+      Frame f;
+      pc_->machine().WithBaton([&] { f = ReadFrame(*pc_); });
+      term_.Write(ClipboardSequence(TrimmedScreenText(f)));
+      SetStatus("the screen's text went to the clipboard");
       break;
     }
     case MenuAction::ScrollLock: keys_.TapKey(PcKey::ScrollLock, 0, out); break;
@@ -200,6 +215,7 @@ void Session::Paint(Clock::time_point now) {
   Frame f;
   pc_->machine().WithBaton([&] { f = ReadFrame(*pc_); });
   menu_.Draw(f);
+  if (!status_.empty() && now < status_until_) DrawStatusLine(f, status_);
   if (repainter_.Paint(f, display_)) last_change_ = now;
 }
 
@@ -302,9 +318,7 @@ bool Session::RunIsOver(Clock::time_point now) {
   if (manual()) return m.state() == pc::GuestState::Idle;
   bool quiet = false;
   m.WithBaton([&] {
-    pc::Memory& mem = pc_->mem();
-    quiet = KeyboardReady(*pc_) &&
-            mem.Read16(pc::bda::At(pc::bda::kKbdHead)) == mem.Read16(pc::bda::At(pc::bda::kKbdTail));
+    quiet = pc::KeyboardDrained(*pc_);
   });
   return quiet && Ms(now - last_change_) >= kQuietIdle;
 }
@@ -313,6 +327,11 @@ bool Session::RunIsOver(Clock::time_point now) {
 
 int RunInTerminal(const Options& o, std::ostream& err, GuestFactory guest,
                   const std::vector<std::string>& scripts) {
+  if (!CanAddressCursor(Env("TERM"))) {
+    err << "dospc: this terminal (TERM=" << Env("TERM")
+        << ") cannot place the cursor; run with --headless and the screen files instead\n";
+    return 1;
+  }
   std::string error;
   std::unique_ptr<Terminal> term = Terminal::Open(STDIN_FILENO, STDOUT_FILENO, error);
   if (!term) {

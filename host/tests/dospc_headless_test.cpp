@@ -2,6 +2,7 @@
 // screen files it writes.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,40 @@ TEST(DospcHeadless, MaxSecondsEndsARunThatWouldGoOn) {
   const auto r = RunDospc(kDospc + " --headless --max-seconds 2 --drive C=" + Quote(dir.path().string()),
                      dir);
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Headless runs end once the PC waits for keys without being told, and a
+// key file's line breaks only lay the script out (Enter is <Enter>).
+TEST(DospcHeadless, EndsWhenIdleByDefaultAndKeyFileLineBreaksAreNoKeys) {
+#ifndef DOSPC_WITH_SHELL
+  GTEST_SKIP() << "this build has no command interpreter";
+#endif
+  TempDir dir;
+  ASSERT_TRUE(pc::dos::WriteExecutable(dir / "COMMAND.COM", pc::dos::ExeSpec{"COMMAND", {}}));
+  {
+    std::ofstream keys(dir / "k.keys");
+    keys << "VER\n<Enter>\r\n";
+  }
+  const auto screen = dir / "s.txt";
+  const auto r = RunDospc(kDospc + " --headless --drive C=" + Quote(dir.path().string()) +
+                              " --keys-file " + Quote((dir / "k.keys").string()) + " --screen-out " +
+                              Quote(screen.string()),
+                          dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> prompts;
+  for (const std::string& line : Lines(Slurp(screen)))
+    if (line.rfind("C:\\>", 0) == 0) prompts.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+  EXPECT_EQ(prompts, (std::vector<std::string>{"C:\\>VER", "C:\\>"}));
+}
+
+TEST(DospcInATerminal, ADumbTerminalIsRefusedNamingHeadless) {
+  TempDir dir;
+  for (const char* term : {"TERM=dumb", "TERM="}) {
+    const auto r = RunDospc(std::string(term) + " " + kDospc + " --drive C=" + Quote(dir.path().string()), dir);
+    EXPECT_EQ(r.status, 1) << term;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << term << ": " << r.err;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+  }
 }
 
 }  // namespace

@@ -163,8 +163,7 @@ TEST(DospcInTmux, MenuResetsThePcAndWritesScreenshots) {
   const std::string shot = Slurp(dir / "dospc-screen-1.txt");
   EXPECT_EQ(shot.substr(0, shot.find('\n')), "1E61" + std::string(76, ' '));  // the PC's screen, no menu
 
-  t.Keys({"Escape"});
-  ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("power off") == std::string::npos; }));
+  EXPECT_EQ(t.Screen().find("power off"), std::string::npos) << "the menu closes after W";
   t.Keys({"C-]", "r"});  // a fresh PC: an empty screen, and keys go to it
   ASSERT_TRUE(WaitUntil([&] { return FirstRow(t).find_first_not_of(' ') == std::string::npos; }, 10))
       << FirstRow(t);

@@ -31,8 +31,9 @@ TEST(MachineMenu, KeysTable) {
   const std::vector<Case> cases = {
       {Key(PcKey::P), MenuAction::PowerOff, false},
       {Key(PcKey::R), MenuAction::Reset, false},
-      {Key(PcKey::T), MenuAction::ToggleSpeed, true},
-      {Key(PcKey::W), MenuAction::Screenshot, true},
+      {Key(PcKey::T), MenuAction::ToggleSpeed, false},
+      {Key(PcKey::W), MenuAction::Screenshot, false},
+      {Key(PcKey::Y), MenuAction::CopyText, false},
       {Key(PcKey::S), MenuAction::ScrollLock, false},
       {Key(PcKey::N), MenuAction::NumLock, false},
       {Key(PcKey::C, 0, InputEvent::Kind::Press), MenuAction::CapsLock, false},
@@ -40,6 +41,9 @@ TEST(MachineMenu, KeysTable) {
       {Key(PcKey::RBracket), MenuAction::SendMachineKey, false},
       {Key(PcKey::Esc), MenuAction::Close, false},
       {Key(PcKey::F5), MenuAction::Close, false},
+      // The machine key again closes the menu; ] alone sends it to the PC.
+      {Key(PcKey::RBracket, Mods::kLCtrl), MenuAction::Close, false},
+      {Key(PcKey::RBracket, Mods::kRCtrl, InputEvent::Kind::Press), MenuAction::Close, false},
       // Releases and modifiers alone choose nothing.
       {Key(PcKey::P, 0, InputEvent::Kind::Release), MenuAction::None, true},
       {Key(PcKey::LCtrl, 0, InputEvent::Kind::Press), MenuAction::None, true},
@@ -61,17 +65,25 @@ TEST(MachineMenu, DrawsOverTheScreenOnlyWhileOpen) {
   EXPECT_EQ(f.cells, before.cells);
 
   m.Open();
-  m.SetStatus("written: dospc-screen-1.txt");
   m.Draw(f);
   const std::string text = ScreenText(f);
-  for (const char* s : {"power off", "reset", "speed: normal", "screenshot", "Caps Lock",
-                        "written: dospc-screen-1.txt"})
+  for (const char* s : {"power off", "reset", "speed: normal", "screenshot", "clipboard", "Caps Lock"})
     EXPECT_NE(text.find(s), std::string::npos) << s;
   EXPECT_EQ(f.caret.shape, CaretShape::Hidden);
   // The box fits a 40-column screen too.
   Frame narrow(40, 25);
   m.Draw(narrow);
   EXPECT_NE(ScreenText(narrow).find("power off"), std::string::npos);
+}
+
+TEST(MachineMenu, StatusLineCoversTheBottomRowOnly) {
+  Frame f(40, 10);
+  DrawStatusLine(f, "written: dospc-screen-1.txt");
+  const std::string text = ScreenText(f);
+  EXPECT_EQ(text.substr(text.size() - 41), " written: dospc-screen-1.txt            \n");
+  EXPECT_EQ(text.substr(0, 41), std::string(40, ' ') + "\n");
+  EXPECT_EQ(f.at(9, 0).attr, 0x30);
+  EXPECT_EQ(f.at(8, 0).attr, 0x07);
 }
 
 }  // namespace

@@ -16,10 +16,16 @@ TEST(Options, GoodCommandLines) {
   };
   const std::vector<Case> cases = {
       {{}, [](const Options& o) {
-         return o.action == Options::Action::Run && !o.headless && o.pc.drives.empty() &&
+         return o.action == Options::Action::Run && !o.headless && !o.until_idle && o.pc.drives.empty() &&
                 o.pc.clock == pc::ClockMode::RealTime && o.pc.adapter == pc::Adapter::Vga;
        }},
-      {{"--headless"}, [](const Options& o) { return o.headless && o.pc.clock == pc::ClockMode::Manual; }},
+      {{"--headless"}, [](const Options& o) {
+         return o.headless && o.pc.clock == pc::ClockMode::Manual && o.until_idle;
+       }},
+      // A time limit alone ends a headless run; so does idleness when asked for.
+      {{"--headless", "--max-seconds", "3"}, [](const Options& o) { return !o.until_idle; }},
+      {{"--headless", "--max-seconds", "3", "--until-idle"}, [](const Options& o) { return o.until_idle; }},
+      {{"--max-seconds", "3"}, [](const Options& o) { return !o.until_idle; }},
       {{"--headless", "--clock", "real"}, [](const Options& o) { return o.pc.clock == pc::ClockMode::RealTime; }},
       {{"--drive", "c=/tmp/x", "--drive=D=/tmp/y"}, [](const Options& o) {
          return o.pc.drives.at('C').root == "/tmp/x" && o.pc.drives.at('D').root == "/tmp/y";

@@ -42,6 +42,19 @@ void KeyboardBuffer::Flush() {
   mem_.Write16(bda::At(bda::kKbdTail), start);
 }
 
+int KeyboardBuffer::Capacity() const {
+  const int start = Word(bda::kKbdStart), end = Word(bda::kKbdEnd);
+  return end > start ? (end - start) / 2 : 0;
+}
+
+int KeyboardBuffer::Count() const {
+  const int slots = Capacity();
+  if (slots == 0) return 0;
+  const int start = Word(bda::kKbdStart);
+  const int head = (Head() - start) / 2, tail = (Tail() - start) / 2;
+  return ((tail - head) % slots + slots) % slots;
+}
+
 std::vector<KeyCode> KeyboardBuffer::Contents() const {
   std::vector<KeyCode> out;
   uint16_t at = Head();

@@ -29,6 +29,10 @@ class KeyboardBuffer {
   void Drop();
   // Empties the buffer (head := tail := start).
   void Flush();
+  // Words the ring has slots for (0 before the BIOS has set it up) and
+  // words it holds now; it takes at most Capacity() - 1 of them.
+  int Capacity() const;
+  int Count() const;
   // Every word from head to tail (for tests and the harness).
   std::vector<KeyCode> Contents() const;
 

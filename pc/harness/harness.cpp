@@ -19,48 +19,105 @@ GuestState Harness::Boot(std::function<void(Machine&)> main) {
   return RunUntilIdle();
 }
 
+namespace {
+
+// Room kept free in the BIOS buffer for what one key change may add.
+constexpr int kBufferWordsSpare = 4;
+// How soon a key that found the keyboard full tries again, and how long it
+// waits at most: a program that never reads its keys gets them anyway (and
+// loses what does not fit), as from a person who keeps typing.
+constexpr double kRoomRetryMs = 5;
+constexpr double kRoomPatienceMs = 5000;
+
+}  // namespace
+
+bool KeyboardHasRoom(Pc& pc) {
+  const Kbc* kbc = pc.Find<Kbc>();
+  if (!kbc) return true;  // nothing to overrun
+  if (kbc->queued() > 0 || kbc->output_full()) return false;
+  const KeyboardBuffer buffer(pc.mem());
+  const int slots = buffer.Capacity();
+  return slots == 0 || buffer.Count() < slots - kBufferWordsSpare;
+}
+
+bool KeyboardDrained(Pc& pc) {
+  const Kbc* kbc = pc.Find<Kbc>();
+  if (kbc && (kbc->queued() > 0 || kbc->output_full())) return false;
+  return KeyboardBuffer(pc.mem()).Empty();
+}
+
 bool Harness::Type(std::string_view script) {
-  error_.clear();
-  ParsedScript parsed = ParseKeyScript(script);
-  if (!parsed.ok) {
-    error_ = parsed.error;
-    return false;
-  }
+  error_ = CheckKeyScript(script);
+  if (!error_.empty()) return false;
   const GuestState s = state();
   if (s == GuestState::Off || s == GuestState::Faulted || !kbc_) {
     error_ = !kbc_ ? "this PC has no keyboard" : "the PC is not running";
     return false;
   }
-  pc_.machine().WithBaton([&] { Schedule(parsed.events); });
+  pc_.machine().WithBaton([&] { Enqueue(ScriptReader(std::string(script))); });
   if (pc_.config().clock == ClockMode::Manual) RunUntilIdle();
   return true;
 }
 
 void Harness::KeyChange(PhysicalKey key, bool pressed) {
+  if (!kbc_) return;
   pc_.machine().WithBaton([&] {
-    Schedule({ScriptEvent{pressed ? ScriptEvent::Kind::Press : ScriptEvent::Kind::Release, key, 0}});
+    Enqueue(ScriptReader::Of(
+        {ScriptEvent{pressed ? ScriptEvent::Kind::Press : ScriptEvent::Kind::Release, key, 0}}));
   });
 }
 
-void Harness::Schedule(const std::vector<ScriptEvent>& events) {
-  if (!kbc_) return;
-  Machine& m = pc_.machine();
-  Cycles t = std::max({m.Now(), HostNow(), next_key_at_});
-  const Cycles gap = MsToCycles(key_gap_ms);
-  for (const ScriptEvent& e : events) {
+bool Harness::KeysPending() {
+  return Read([&] { return next_.has_value() || !queue_.empty(); });
+}
+
+void Harness::Enqueue(ScriptReader reader) {
+  queue_.push_back(std::move(reader));
+  if (!pump_scheduled_) SchedulePump(std::max({pc_.machine().Now(), HostNow(), next_key_at_}));
+}
+
+void Harness::SchedulePump(Cycles at) {
+  pump_scheduled_ = true;
+  // An input event: a guest waiting for keys is not idle while more come.
+  pc_.machine().scheduler().At(at, [this] { Pump(); }, /*input=*/true);
+}
+
+bool Harness::PeekNext() {
+  while (!next_) {
+    if (queue_.empty()) return false;
+    ScriptEvent e;
+    if (queue_.front().Next(e)) {
+      next_ = e;
+    } else {
+      queue_.pop_front();
+    }
+  }
+  return true;
+}
+
+void Harness::Pump() {
+  pump_scheduled_ = false;
+  const Cycles now = pc_.machine().Now();
+  while (PeekNext()) {
+    const ScriptEvent e = *next_;
     if (e.kind == ScriptEvent::Kind::Wait) {
-      t += MsToCycles(e.ms);
-      // Something to wait for: the guest runs on until the pause is over.
-      m.scheduler().At(t, [] {}, /*input=*/true);
+      next_.reset();
+      next_key_at_ = std::max(next_key_at_, now) + MsToCycles(e.ms);
+      // A pause at the end: the guest runs on until it is over.
+      if (!PeekNext()) SchedulePump(next_key_at_);
       continue;
     }
-    Kbc* kbc = kbc_;
-    const PhysicalKey key = e.key;
-    const bool pressed = e.kind == ScriptEvent::Kind::Press;
-    m.scheduler().At(t, [kbc, key, pressed] { kbc->KeyEvent(key, pressed); }, /*input=*/true);
-    t += gap;
+    if (now < next_key_at_) return SchedulePump(next_key_at_);
+    if (wait_for_room && !KeyboardHasRoom(pc_)) {
+      if (!room_wait_since_) room_wait_since_ = now;
+      if (now - *room_wait_since_ < MsToCycles(kRoomPatienceMs))
+        return SchedulePump(now + MsToCycles(kRoomRetryMs));
+    }
+    room_wait_since_.reset();
+    next_.reset();
+    kbc_->KeyEvent(e.key, e.kind == ScriptEvent::Kind::Press);
+    next_key_at_ = now + MsToCycles(key_gap_ms);
   }
-  next_key_at_ = t;
 }
 
 Cycles Harness::HostNow() const {

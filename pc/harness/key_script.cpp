@@ -1,5 +1,7 @@
 #include "pc/harness/key_script.h"
 
+#include "pc/harness/us_layout.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -11,40 +13,8 @@ namespace {
 
 using K = PhysicalKey;
 
-struct CharKey {
-  K key;
-  bool shift;
-};
-
 // The key (and Shift) that types a character on a US keyboard.
-std::optional<CharKey> KeyForChar(char c) {
-  static constexpr std::string_view kRow1 = "1234567890-=";
-  static constexpr std::string_view kRow1Shifted = "!@#$%^&*()_+";
-  static constexpr K kRow1Keys[] = {K::D1, K::D2, K::D3, K::D4, K::D5,    K::D6,
-                                    K::D7, K::D8, K::D9, K::D0, K::Minus, K::Equals};
-  static constexpr std::string_view kPunct = "[];'`\\,./";
-  static constexpr std::string_view kPunctShifted = "{}:\"~|<>?";
-  static constexpr K kPunctKeys[] = {K::LBracket, K::RBracket, K::Semicolon,
-                                     K::Quote,    K::Backquote, K::Backslash,
-                                     K::Comma,    K::Period,    K::Slash};
-  static constexpr std::string_view kLetters = "qwertyuiopasdfghjklzxcvbnm";
-  static constexpr K kLetterKeys[] = {K::Q, K::W, K::E, K::R, K::T, K::Y, K::U, K::I, K::O,
-                                      K::P, K::A, K::S, K::D, K::F, K::G, K::H, K::J, K::K,
-                                      K::L, K::Z, K::X, K::C, K::V, K::B, K::N, K::M};
-  if (c == ' ') return CharKey{K::Space, false};
-  if (c == '\n') return CharKey{K::Enter, false};
-  if (c == '\t') return CharKey{K::Tab, false};
-  const char lower = char(std::tolower(static_cast<unsigned char>(c)));
-  if (size_t i = kLetters.find(lower); i != std::string_view::npos)
-    return CharKey{kLetterKeys[i], c != lower};
-  if (size_t i = kRow1.find(c); i != std::string_view::npos) return CharKey{kRow1Keys[i], false};
-  if (size_t i = kRow1Shifted.find(c); i != std::string_view::npos)
-    return CharKey{kRow1Keys[i], true};
-  if (size_t i = kPunct.find(c); i != std::string_view::npos) return CharKey{kPunctKeys[i], false};
-  if (size_t i = kPunctShifted.find(c); i != std::string_view::npos)
-    return CharKey{kPunctKeys[i], true};
-  return std::nullopt;
-}
+std::optional<UsKey> KeyForChar(char c) { return UsKeyFor(char32_t(static_cast<unsigned char>(c))); }
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -128,11 +98,13 @@ std::string ParseBracket(std::string_view body, size_t position, std::vector<Scr
   if (lower.rfind("wait", 0) == 0 && lower.size() > 4 && lower[4] == ' ') {
     std::string_view num = std::string_view(body).substr(5);
     while (!num.empty() && num.front() == ' ') num.remove_prefix(1);
-    double ms = 0;
+    uint32_t ms = 0;
+    const bool digits = !num.empty() && num.find_first_not_of("0123456789") == std::string_view::npos;
     const auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), ms);
-    if (num.empty() || ec != std::errc() || p != num.data() + num.size() || ms < 0)
-      return "bad wait time " + Quote(body) + where;
-    out.push_back({ScriptEvent::Kind::Wait, K::None, ms});
+    if (!digits || ec != std::errc() || p != num.data() + num.size() || ms > kMaxWaitMs)
+      return "bad wait time " + Quote(body) + where + " (whole milliseconds up to " +
+             std::to_string(kMaxWaitMs) + ")";
+    out.push_back({ScriptEvent::Kind::Wait, K::None, double(ms)});
     return {};
   }
   for (const auto& [word, kind] : {std::pair{std::string_view("press "), ScriptEvent::Kind::Press},
@@ -143,7 +115,7 @@ std::string ParseBracket(std::string_view body, size_t position, std::vector<Scr
     if (const std::optional<NamedKey> named = KeyNamed(name); named && named->held.empty()) {
       key = named->key;
     } else if (name.size() == 1) {
-      if (const std::optional<CharKey> ck = KeyForChar(name[0])) key = ck->key;
+      if (const std::optional<UsKey> ck = KeyForChar(name[0])) key = ck->key;
     }
     if (!key) return "unknown key name " + Quote(body.substr(word.size())) + where;
     out.push_back({kind, *key, 0});
@@ -169,7 +141,7 @@ std::string ParseBracket(std::string_view body, size_t position, std::vector<Scr
     return {};
   }
   if (key_text.size() == 1) {
-    if (std::optional<CharKey> ck = KeyForChar(key_text[0])) {
+    if (std::optional<UsKey> ck = KeyForChar(key_text[0])) {
       // Letters in a combination name the key, whatever their case.
       const bool letter = std::isalpha(static_cast<unsigned char>(key_text[0]));
       if (ck->shift && !letter) Hold(held, K::LShift);
@@ -180,48 +152,79 @@ std::string ParseBracket(std::string_view body, size_t position, std::vector<Scr
   return "unknown key name " + Quote(body) + where;
 }
 
+// One character or one <...> of the script at `i`: its key changes go to
+// `out` and `i` moves past it. Empty string on success, else the error.
+std::string ParseToken(std::string_view script, size_t& i, std::vector<ScriptEvent>& out) {
+  const char c = script[i];
+  if (c == '<') {
+    if (i + 1 < script.size() && script[i + 1] == '<') {
+      AddStroke(out, K::Comma, {K::LShift});
+      i += 2;
+      return {};
+    }
+    const size_t close = script.find('>', i + 1);
+    if (close == std::string_view::npos) return "unterminated \"<\" at position " + std::to_string(i + 1);
+    std::string err = ParseBracket(script.substr(i + 1, close - i - 1), i + 1, out);
+    i = close + 1;
+    return err;
+  }
+  const std::optional<UsKey> ck = KeyForChar(c);
+  if (!ck) {
+    return "no key types the character " +
+           (std::isprint(static_cast<unsigned char>(c))
+                ? Quote(std::string_view(&c, 1))
+                : "of code " + std::to_string(static_cast<unsigned char>(c))) +
+           " at position " + std::to_string(i + 1);
+  }
+  std::vector<K> held;
+  if (ck->shift) held.push_back(K::LShift);
+  AddStroke(out, ck->key, held);
+  ++i;
+  return {};
+}
+
 }  // namespace
+
+ScriptReader::ScriptReader(std::string script) : script_(std::move(script)) {}
+
+ScriptReader ScriptReader::Of(std::vector<ScriptEvent> events) {
+  ScriptReader r({});
+  r.ready_.assign(events.begin(), events.end());
+  return r;
+}
+
+bool ScriptReader::Next(ScriptEvent& e) {
+  if (ready_.empty()) {
+    if (!error_.empty() || pos_ >= script_.size()) return false;
+    std::vector<ScriptEvent> token;
+    error_ = ParseToken(script_, pos_, token);
+    if (!error_.empty()) return false;
+    ready_.assign(token.begin(), token.end());
+    if (ready_.empty()) return false;  // only possible for an empty token, which the notation has not
+  }
+  e = ready_.front();
+  ready_.pop_front();
+  return true;
+}
+
+std::string CheckKeyScript(std::string_view script) {
+  std::vector<ScriptEvent> token;
+  for (size_t i = 0; i < script.size();) {
+    token.clear();
+    if (std::string err = ParseToken(script, i, token); !err.empty()) return err;
+  }
+  return {};
+}
 
 ParsedScript ParseKeyScript(std::string_view script) {
   ParsedScript result;
   for (size_t i = 0; i < script.size();) {
-    const char c = script[i];
-    if (c == '<') {
-      if (i + 1 < script.size() && script[i + 1] == '<') {
-        AddStroke(result.events, K::Comma, {K::LShift});
-        i += 2;
-        continue;
-      }
-      const size_t close = script.find('>', i + 1);
-      if (close == std::string_view::npos) {
-        result.error = "unterminated \"<\" at position " + std::to_string(i + 1);
-        result.events.clear();
-        return result;
-      }
-      const size_t end = close;
-      std::string err = ParseBracket(script.substr(i + 1, end - i - 1), i + 1, result.events);
-      if (!err.empty()) {
-        result.error = std::move(err);
-        result.events.clear();
-        return result;
-      }
-      i = end + 1;
-      continue;
-    }
-    const std::optional<CharKey> ck = KeyForChar(c);
-    if (!ck) {
-      result.error = "no key types the character " +
-                     (std::isprint(static_cast<unsigned char>(c))
-                          ? Quote(std::string_view(&c, 1))
-                          : "of code " + std::to_string(static_cast<unsigned char>(c))) +
-                     " at position " + std::to_string(i + 1);
+    std::string err = ParseToken(script, i, result.events);
+    if (!err.empty()) {
+      result.error = std::move(err);
       result.events.clear();
       return result;
     }
-    std::vector<K> held;
-    if (ck->shift) held.push_back(K::LShift);
-    AddStroke(result.events, ck->key, held);
-    ++i;
   }
   result.ok = true;
   return result;

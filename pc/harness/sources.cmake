@@ -2,5 +2,6 @@
 target_sources(pc PRIVATE
   harness/harness.cpp
   harness/key_script.cpp
+  harness/us_layout.cpp
   harness/screen_capture.cpp
 )

@@ -77,13 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"<Break>", Events({{'+', K::LCtrl}, {'+', K::Pause}, {'-', K::Pause}, {'-', K::LCtrl}})},
         ParseCase{"<PrtSc>", Events({{'+', K::PrtSc}, {'-', K::PrtSc}})},
         ParseCase{"<wait 500>", Events({{'w', K::None, 500}})},
+        ParseCase{"<wait 3600000><wait 0>", Events({{'w', K::None, 3600000}, {'w', K::None, 0}})},
         ParseCase{"<press Alt><Keypad6><release Alt>",
                   Events({{'+', K::LAlt}, {'+', K::Kp6}, {'-', K::Kp6}, {'-', K::LAlt}})},
         ParseCase{"", {}}));
 
+const std::string kWaitRule = " (whole milliseconds up to 3600000)";
+
 struct ErrorCase {
   const char* script;
-  const char* message;
+  std::string message;
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << Label(c.script); }
@@ -105,10 +108,38 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"<F13>", "unknown key name \"F13\" at position 1"},
         ErrorCase{"<Alt+>", "unknown key name \"Alt+\" at position 1"},
         ErrorCase{"x<Enter", "unterminated \"<\" at position 2"},
-        ErrorCase{"<wait soon>", "bad wait time \"wait soon\" at position 1"},
+        ErrorCase{"<wait soon>", "bad wait time \"wait soon\" at position 1" + kWaitRule},
+        ErrorCase{"x<wait inf>", "bad wait time \"wait inf\" at position 2" + kWaitRule},
+        ErrorCase{"<wait nan>", "bad wait time \"wait nan\" at position 1" + kWaitRule},
+        ErrorCase{"<wait 1e300>", "bad wait time \"wait 1e300\" at position 1" + kWaitRule},
+        ErrorCase{"<wait 1.5>", "bad wait time \"wait 1.5\" at position 1" + kWaitRule},
+        ErrorCase{"<wait -1>", "bad wait time \"wait -1\" at position 1" + kWaitRule},
+        ErrorCase{"<wait +5>", "bad wait time \"wait +5\" at position 1" + kWaitRule},
+        ErrorCase{"<wait 3600001>", "bad wait time \"wait 3600001\" at position 1" + kWaitRule},
+        ErrorCase{"<wait 99999999999999999999>", "bad wait time \"wait 99999999999999999999\" at position 1" + kWaitRule},
         ErrorCase{"<press Nothing>", "unknown key name \"Nothing\" at position 1"},
         ErrorCase{"\x01", "no key types the character of code 1 at position 1"},
         ErrorCase{"caf\xC3\xA9", "no key types the character of code 195 at position 4"}));
+
+
+// The reader that types long scripts gives the parser's changes one by one,
+// and stops where the parser refuses.
+TEST(KeyScriptReader, GivesTheParsersChangesOneByOne) {
+  for (const char* script : {"", "dir a:<Enter>", "<press Alt><Keypad6><release Alt>x<wait 20><<",
+                             "ab<Foo>c", "x<Enter"}) {
+    const ParsedScript whole = ParseKeyScript(script);
+    ScriptReader reader(script);
+    std::vector<ScriptEvent> got;
+    for (ScriptEvent e; reader.Next(e);) got.push_back(e);
+    if (whole.ok) {
+      EXPECT_EQ(got, whole.events) << script;
+      EXPECT_EQ(reader.error(), "") << script;
+    } else {
+      EXPECT_EQ(reader.error(), whole.error) << script;
+      EXPECT_EQ(CheckKeyScript(script), whole.error) << script;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace pc

@@ -161,6 +161,43 @@ TEST(HarnessTest, WaitLetsTimePassAndTypingAfterPowerOffFails) {
   EXPECT_FALSE(h.Type("c"));
 }
 
+// A program slower than the typist: keys wait until the BIOS buffer has
+// room instead of overrunning it, and a program that never reads keys still
+// gets them in the end (the buffer then keeps what fits).
+TEST(HarnessTest, TypedKeysWaitForRoomInTheBuffer) {
+  const std::string line = "the quick brown fox jumps over the lazy dog";
+  for (const bool wait : {true, false}) {
+    Harness h;
+    h.wait_for_room = wait;
+    std::vector<uint16_t> read;
+    h.Boot([&read](Machine& m) {
+      Regs r = GuestRegs();
+      Machine::Context c(m, r);
+      for (;;) {
+        m.SleepMs(100);
+        Regs q = r;
+        q.ax = 0x0000;
+        m.Int(0x16, q);
+        read.push_back(q.ax);
+      }
+    });
+    ASSERT_TRUE(h.Type(line));
+    h.AdvanceTime(10000);
+    std::string got;
+    for (uint16_t ax : read) got += char(ax & 0xFF);
+    if (wait) {
+      EXPECT_EQ(got, line);
+    } else {
+      EXPECT_LT(got.size(), line.size()) << "the test's program is not slow enough to overrun";
+    }
+  }
+  Harness idle;
+  idle.Boot(IdleGuest());
+  ASSERT_TRUE(idle.Type(line));
+  EXPECT_EQ(idle.BufferedKeys().size(), 15u);
+  EXPECT_FALSE(idle.KeysPending());
+}
+
 TEST(HarnessTest, RealTimeGuestGetsTypedKeys) {
   PcConfig cfg;
   cfg.clock = ClockMode::RealTime;

@@ -220,6 +220,7 @@ TEST(KeyboardBiosTest, SysReqIsReportedAsHeldAndStoresNothing) {
 
 TEST(KeyboardBiosTest, BufferHonoursItsPointersAndLosesKeysWhenFull) {
   Harness h;
+  h.wait_for_room = false;
   std::vector<uint16_t> read;
   h.Boot(IdleGuest());
   // A 4-slot ring at 0040:0120 holds three keys.

@@ -120,6 +120,7 @@ TEST(RemapHarnessTest, CorruptBufferPointersAreReset) {
 
 TEST(RemapHarnessTest, AFullBufferDropsTheRemappedCodeAndSwitchingOffPassesKeysOn) {
   RemapPc pc_(pc::KeyboardKind::At84, true, /*reader=*/false);
+  pc_.h.wait_for_room = false;
   ASSERT_TRUE(pc_.h.Type("<Right>abcdefghijklmn"));  // 15 words: full
   ASSERT_EQ(pc_.h.BufferedKeys().size(), 15u);
   ASSERT_TRUE(pc_.h.Type("<Alt+`>"));
