@@ -78,6 +78,8 @@ void LineEditor::DrawField(const Field& f) {
     uint8_t c;
     VideoAttr attr = f.text_attr;
     if (MaskInput) {
+      // A mask char for each character in view: in a scrolled field the cell
+      // after the text stays a pad cell, as it does unmasked.
       c = in_text ? MaskChar : FieldPadChar;
     } else {
       c = in_text ? uint8_t(f.text[at - 1]) : FieldPadChar;

@@ -7,6 +7,7 @@ dospc_test(screen_test
   tests/console_test.cpp
   tests/detect_test.cpp
   tests/editor_ask_test.cpp
+  tests/editor_settings_test.cpp
   tests/editor_test.cpp
   tests/keyboard_test.cpp
   tests/marker_table_test.cpp
