@@ -31,6 +31,7 @@ pc::Exit FilePc::Dos(pc::Regs& r) {
     return pc::Exit::Retf2();
   };
   r.set_cf(false);
+  functions.push_back(r.ah());
   switch (r.ah()) {
     case 0x30:  // version 5.0
       r.ax = 0x0005;

@@ -26,6 +26,7 @@ struct FilePc {
   std::vector<uint8_t> file;  // HELP.HLP
   std::deque<pc::KeyCode> keys;
   int opens = 0, closes = 0;  // of HELP.HLP
+  std::vector<uint8_t> functions;  // AH of every INT 21h call, in order
   int failing_read = -1;      // this read (counted from the start) fails with a read fault
   // The read after `n` more reads fails.
   void FailReadAfter(int n) { failing_read = reads_ + n; }

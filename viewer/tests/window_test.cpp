@@ -79,6 +79,35 @@ TEST_F(Window, ANewPlaceAndHeightAtTheNextDisplay) {
   m.unit.HideHelp(*hw);
 }
 
+TEST_F(Window, WhileShownOnlyFileCallsReachDos) {
+  m.functions.clear();
+  m.Keys({kPgDn, kRight, kEnter, kAltF1, kF1, kDown, kEnter, kAltF1, kEnd, kEsc});
+  ASSERT_TRUE(m.unit.ShowTopic(*hw, 3));
+  ASSERT_FALSE(m.functions.empty());
+  for (uint8_t f : m.functions) EXPECT_TRUE(f == 0x3F || f == 0x42) << "function " << int(f);
+  m.unit.HideHelp(*hw);
+}
+
+TEST_F(Window, LongLinesAreCutAtTheLastColumn) {
+  m.unit.CloseHelp(hw);
+  m.file = CompileHelp("!NOWRAP\n!TOPIC 1 Long\n" + std::string(50, 'x') + "\n\x04" "1\x05" +
+                       std::string(40, 'y') + "\x05\n\x04" "1\x05z\x05\n");
+  ASSERT_EQ(m.unit.OpenHelp("HELP.HLP", 5, 3, 12, 3, kTestColors, false, hw), OpenOk);
+  m.Keys({kEsc});
+  ASSERT_TRUE(m.unit.ShowTopic(*hw, 1));
+  EXPECT_EQ(Text(5, 4, 40), "\xB3 " + std::string(36, 'x') + " \xB3");
+  EXPECT_EQ(Text(5, 5, 40), "\xB3 " + std::string(36, 'y') + " \xB3");
+  EXPECT_EQ(Attr(42, 5), 0x70) << "the selected reference up to the last column";
+  EXPECT_EQ(Attr(43, 5), 0x17) << "the margin keeps the text colour";
+  m.Keys({kRight, kEsc});  // repainting the reference stays inside the row too
+  ASSERT_TRUE(m.unit.ShowTopic(*hw, 1));
+  EXPECT_EQ(Attr(7, 6), 0x70) << "the next reference selected";
+  EXPECT_EQ(Attr(42, 5), 0x1B);
+  EXPECT_EQ(Attr(43, 5), 0x17);
+  EXPECT_EQ(Attr(44, 5), 0x1E);
+  m.unit.HideHelp(*hw);
+}
+
 TEST_F(Window, HiddenOnlyWhenOnTop) {
   ASSERT_TRUE(m.unit.ShowTopic(*hw, 1));
   windows::TextWindow* other = nullptr;
