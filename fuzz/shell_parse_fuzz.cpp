@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Every label line is found, at its own index or at an earlier line with the same label.
   for (size_t i = 0; i < lines.size() && i < 64; ++i) {
-    const std::string_view l = shell::TrimLeft(lines[i]);
+    const std::string l = shell::TrimLeft(lines[i]);
     if (l.empty() || l[0] != ':') continue;
     const std::optional<size_t> at = shell::FindLabel(lines, l);
     Check(at && *at <= i);

@@ -1,6 +1,4 @@
 // Batch files: CALL, FOR, SHIFT, chaining, and nested IFs that must stay cheap.
-#include <chrono>
-
 #include "shell/tests/shell_pc.h"
 
 namespace shell::testing {
@@ -60,10 +58,8 @@ TEST(Batch, DeeplyNestedIfsAreCheap) {
     s.Write("DEEP.BAT", "@ECHO OFF\r\n" + Links(levels) + "ECHO deep\r\n" +  // every link holds
                             Links(levels / 2) + "IF a==b " + Links(levels / 2) + "ECHO wrong\r\n" +
                             Links(levels, "IF NOT a==b ") + "ECHO not\r\n");
-    const auto start = std::chrono::steady_clock::now();
+    // (How cheap it is, bench/shell_bench.cpp measures.)
     EXPECT_EQ(s.Run("DEEP<Enter>"), (Lines{"", "C:\\>DEEP", "deep", "not", "", "C:\\>"}));
-    // Linear work: far from what a copy of the line per link would take.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   }
 }
 
