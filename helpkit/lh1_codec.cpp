@@ -1,6 +1,7 @@
 #include "helpkit/lh1_codec.h"
 
 #include <array>
+#include <algorithm>
 #include <cstring>
 
 #include "helpkit/adaptive_huffman.h"
@@ -215,7 +216,7 @@ std::vector<uint8_t> CompressLh1(std::span<const uint8_t> data) {
 
 bool DecompressLh1(std::span<const uint8_t> packed, uint32_t original_size, std::vector<uint8_t>& out) {
   out.clear();
-  out.reserve(original_size);
+  out.reserve(std::min<uint32_t>(original_size, 1u << 24));  // a header may claim any size
   BitReader r(packed);
   AdaptiveHuffman tree;
   // The dictionary starts full of spaces: a stream may copy from before its

@@ -89,9 +89,10 @@ std::vector<uint8_t> BuildExecutable(const ExeSpec& exe) {
   const uint32_t image = kHeaderBytes + uint32_t(module.size());
 
   // The whole file at its final size, filled in place: header, load module,
-  // then the binding record (name, its length, the marker).
+  // the overlay, then the binding record (name, its length, the marker).
   const std::string name = exe.program.substr(0, kMaxName);
-  std::vector<uint8_t> out(kHeaderBytes + module.size() + name.size() + 2 + sizeof(kBindingMagic), 0);
+  std::vector<uint8_t> out(
+      kHeaderBytes + module.size() + exe.overlay.size() + name.size() + 2 + sizeof(kBindingMagic), 0);
   out[0] = 'M';
   out[1] = 'Z';
   PutWord(out, 2, uint16_t(image % 512));
@@ -106,6 +107,7 @@ std::vector<uint8_t> BuildExecutable(const ExeSpec& exe) {
   PutWord(out, 22, stub_paragraph);
   PutWord(out, 24, sizeof(ExeHeader));
   auto at = std::copy(module.begin(), module.end(), out.begin() + kHeaderBytes);
+  at = std::copy(exe.overlay.begin(), exe.overlay.end(), at);
   at = std::copy(name.begin(), name.end(), at);
   *at++ = uint8_t(name.size());
   *at++ = uint8_t(name.size() >> 8);

@@ -71,6 +71,9 @@ struct ExeSpec {
   std::vector<uint8_t> data;     // initialised data: the load module from offset 0
   uint16_t stack_bytes = kDefaultStackBytes; // stack behind the stub
   uint16_t extra_paragraphs = 0; // further memory the program needs at least
+  // Bytes behind the load module that the loader does not load (a
+  // self-extractor's archive); the binding record follows them.
+  std::vector<uint8_t> overlay = {};
 };
 // The bytes of the executable file.
 std::vector<uint8_t> BuildExecutable(const ExeSpec& exe);

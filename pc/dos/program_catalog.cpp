@@ -1,6 +1,7 @@
 #include "pc/dos/program_catalog.h"
 
 #include <cctype>
+#include <utility>
 
 namespace pc::dos {
 
@@ -31,13 +32,14 @@ std::vector<std::string> ProgramCatalog::Names() const {
 }
 
 bool WriteProgramImage(const ProgramCatalog& catalog, std::string_view name,
-                       const std::filesystem::path& path) {
+                       const std::filesystem::path& path, std::vector<uint8_t> overlay) {
   const ImageNeeds* needs = catalog.Needs(name);
   if (!needs) return false;
   ExeSpec exe;
   exe.program = std::string(name);
   exe.stack_bytes = needs->stack_bytes;
   exe.extra_paragraphs = needs->extra_paragraphs;
+  exe.overlay = std::move(overlay);
   return WriteExecutable(path, exe);
 }
 

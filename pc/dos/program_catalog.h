@@ -48,7 +48,8 @@ class ProgramCatalog {
 // Writes the executable image of the catalog's program `name` (bound to it,
 // with the memory it asks for). False when the catalog lacks the program or
 // the file cannot be written.
+// `overlay` goes between the load module and the binding record.
 bool WriteProgramImage(const ProgramCatalog& catalog, std::string_view name,
-                       const std::filesystem::path& path);
+                       const std::filesystem::path& path, std::vector<uint8_t> overlay = {});
 
 }  // namespace pc::dos

@@ -1,0 +1,106 @@
+#include "helpkit/extractor_dos.h"
+
+namespace helpkit {
+namespace {
+// Buffer layout: a path, a command tail, the EXEC parameter block.
+constexpr uint16_t kPath = 0, kTail = 0x80, kBlock = 0x100, kBufferBytes = 0x120;
+}  // namespace
+
+ExtractorDos::ExtractorDos(pc::dos::ProgramContext& ctx) : ctx_(ctx), buffer_(*ctx.HeapAlloc(kBufferBytes)) {}
+
+pc::Regs ExtractorDos::Call(pc::Regs q) {
+  const pc::Regs base = ctx_.machine.CallerRegs();
+  q.ss = base.ss;
+  q.sp = base.sp;
+  q.cs = base.cs;
+  q.ip = base.ip;
+  q.flags = base.flags;
+  ctx_.machine.Int(0x21, q);
+  return q;
+}
+
+uint8_t ExtractorDos::ReadKey() {
+  pc::Regs q;
+  q.ax = 0x0800;
+  return Call(q).al();
+}
+
+bool ExtractorDos::SetFileTime(uint16_t handle, uint16_t time, uint16_t date) {
+  pc::Regs q;
+  q.ax = 0x5701;
+  q.bx = handle;
+  q.cx = time;
+  q.dx = date;
+  return !Call(q).cf();
+}
+
+bool ExtractorDos::MakeDir(std::string_view name) {
+  ctx_.machine.mem().WriteAsciiz(buffer_.Plus(kPath), name.substr(0, 0x7F));
+  pc::Regs q;
+  q.ax = 0x3900;
+  q.ds = buffer_.segment;
+  q.dx = uint16_t(buffer_.offset + kPath);
+  if (!Call(q).cf()) return true;
+  // DOS says "access denied" for a name that exists: fine if it is a folder.
+  q = {};
+  q.ax = 0x4300;
+  q.ds = buffer_.segment;
+  q.dx = uint16_t(buffer_.offset + kPath);
+  q = Call(q);
+  return !q.cf() && (q.cx & 0x10);
+}
+
+std::optional<std::string> ExtractorDos::Environment(std::string_view name) const {
+  const pc::Memory& mem = ctx_.machine.mem();
+  const uint16_t env = mem.Read16(pc::FarPtr{ctx_.psp, 0x2C});
+  if (env == 0) return std::nullopt;
+  uint16_t at = 0;
+  // Strings "NAME=value" up to an empty one; an environment is at most 32 KB.
+  while (at < 0x8000) {
+    std::string entry;
+    uint8_t c;
+    while ((c = mem.Read8(pc::FarPtr{env, at})) != 0 && at < 0x8000) {
+      entry += char(c);
+      ++at;
+    }
+    ++at;
+    if (entry.empty()) break;
+    if (entry.size() > name.size() && entry[name.size()] == '=' && entry.compare(0, name.size(), name) == 0)
+      return entry.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
+
+void ExtractorDos::ShrinkToHeap() {
+  pc::Regs q;
+  q.ax = 0x4A00;
+  q.es = ctx_.psp;
+  q.bx = uint16_t(ctx_.heap_ptr.segment - ctx_.psp);
+  if (!Call(q).cf()) ctx_.heap_end = ctx_.heap_ptr;
+}
+
+uint8_t ExtractorDos::Exec(std::string_view path, std::string_view tail) {
+  pc::Memory& mem = ctx_.machine.mem();
+  mem.WriteAsciiz(buffer_.Plus(kPath), path.substr(0, 0x7F));
+  const pc::FarPtr t = buffer_.Plus(kTail);
+  const std::string_view cut = tail.substr(0, 0x7E);
+  mem.Write8(t, uint8_t(cut.size()));
+  for (size_t i = 0; i < cut.size(); ++i) mem.Write8(t.Plus(int32_t(1 + i)), uint8_t(cut[i]));
+  mem.Write8(t.Plus(int32_t(1 + cut.size())), 0x0D);
+  // Parameter block: environment (0 = the parent's), tail, two FCBs.
+  const pc::FarPtr block = buffer_.Plus(kBlock);
+  mem.Write16(block, 0);
+  mem.WriteFar(block.Plus(2), t);
+  mem.WriteFar(block.Plus(6), pc::FarPtr{});
+  mem.WriteFar(block.Plus(10), pc::FarPtr{});
+  pc::Regs q;
+  q.ax = 0x4B00;
+  q.ds = buffer_.segment;
+  q.dx = uint16_t(buffer_.offset + kPath);
+  q.es = block.segment;
+  q.bx = block.offset;
+  q = Call(q);
+  return q.cf() ? q.al() : 0;
+}
+
+}  // namespace helpkit

@@ -1,0 +1,3 @@
+@ECHO OFF
+REM Compiles the help database that RIREV shows by default.
+HLPCOMP /Q BWRK
