@@ -55,14 +55,27 @@ KeyCode MacroTable::SlotTrigger(uint16_t slot) const {
 }
 
 FarPtr MacroTable::ScanForTrigger(KeyCode key) const {
-  // One backward scan over the trigger words, read straight from PC memory.
+  // One backward scan over the trigger words straight from PC memory, four
+  // words at a time: a group is looked at word by word only when one of its
+  // words equals the key.
   const pc::Memory& mem = m_.mem();
   uint16_t slots = mem.Read16(base_.Plus(table_layout::SlotCount));
   if (slots > MaxMacros) slots = MaxMacros;
-  std::array<uint16_t, MaxMacros> triggers;
-  std::memcpy(triggers.data(), mem.Linear(TriggerAt(1).Linear()), 2 * size_t(slots));
-  for (uint16_t i = slots; i >= 1; --i)
-    if (triggers[i - 1] == key) return mem.ReadFar(KeysAt(i));
+  const uint32_t first = TriggerAt(1).Linear();
+  if (first + 2u * MaxMacros > pc::kAddressSpace) return FarPtr{};
+  const uint8_t* words = mem.Linear(first);
+  constexpr uint64_t kLanes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
+  const uint64_t pattern = kLanes * key;
+  for (int group = (slots + 3) / 4 - 1; group >= 0; --group) {
+    uint64_t v;
+    std::memcpy(&v, words + 8 * group, sizeof v);
+    const uint64_t x = v ^ pattern;
+    if (((x - kLanes) & ~x & kHigh) == 0) continue;  // no word of the group is the key
+    for (int lane = 3; lane >= 0; --lane) {
+      const uint16_t slot = uint16_t(4 * group + lane + 1);
+      if (slot <= slots && uint16_t(x >> (16 * lane)) == 0) return mem.ReadFar(KeysAt(slot));
+    }
+  }
   return FarPtr{};
 }
 

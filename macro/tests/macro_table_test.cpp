@@ -129,6 +129,12 @@ TEST_F(TableFixture, RefusalsChangeNothing) {
 
 TEST_F(TableFixture, AFullTableTakesRedefinitionsOnly) {
   for (KeyCode t = 1; t <= MaxMacros; ++t) ASSERT_EQ(Store(KeyCode(0x1000 + t), Keys(1)), StoreOk);
+  // The hook's scan finds every trigger in its own slot, and nothing else.
+  for (uint16_t slot = 1; slot <= MaxMacros; ++slot) {
+    const KeyCode t = table.SlotTrigger(slot);
+    EXPECT_EQ(table.ScanForTrigger(t), m->mem().ReadFar(table.address().Plus(table_layout::Keys + 4 * (slot - 1))));
+  }
+  for (KeyCode k : {0x1000, 0x1065, 0x0010, 0x3B00, 0xFFFF}) EXPECT_EQ(table.ScanForTrigger(k), FarPtr{}) << k;
   const std::vector<uint8_t> before = Snapshot();
   EXPECT_EQ(Store(0x3B00, Keys(1)), StoreTableFull);
   EXPECT_TRUE(Snapshot() == before);

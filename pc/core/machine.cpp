@@ -108,7 +108,10 @@ void Machine::CallFar(FarPtr target, Regs& r) {
 }
 
 void Machine::Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int) {
-  std::string jumped_from;
+  // The routine that jumped last, named only if the jump ends in a fault.
+  std::shared_ptr<RoutineEntry> jumped_entry;
+  FarPtr jumped_at{};
+  bool jumped = false;
   for (;;) {
     std::shared_ptr<RoutineEntry> entry = routines_.Find(target.Linear());
     Exit exit;
@@ -122,7 +125,11 @@ void Machine::Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int)
     } else {
       std::string report = "machine fault: ";
       report += via_int ? "INT " + Hex2(via_vector) + "h" : std::string("far call");
-      if (!jumped_from.empty()) report += " (jump from " + jumped_from + ")";
+      if (jumped) {
+        const std::string from = jumped_entry ? jumped_entry->description + " at " + jumped_at.ToString()
+                                              : jumped_at.ToString();
+        report += " (jump from " + from + ")";
+      }
       report += " reached " + target.ToString() + ", where there is no code";
       Fault(report);
     }
@@ -130,7 +137,9 @@ void Machine::Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int)
       PopFrame(exit.kind, r);
       return;
     }
-    jumped_from = entry ? entry->description + " at " + target.ToString() : target.ToString();
+    jumped = true;
+    jumped_entry = std::move(entry);
+    jumped_at = target;
     target = exit.target;
   }
 }

@@ -139,6 +139,15 @@ TEST_F(DispatchTest, ReleasedRoutineIsAMachineFaultNamingVectorAndAddress) {
   EXPECT_NE(m.fault().find("1234:0010"), std::string::npos) << m.fault();
 }
 
+TEST_F(DispatchTest, AJumpToAStaleHandlerNamesTheRoutineThatJumped) {
+  auto h = m.Register(FarPtr{0x1234, 0x20}, "tsr", "keyboard hook",
+                      [](Regs&) { return Exit::JumpTo(FarPtr{0x2345, 0x30}); });
+  m.SetVector(0x16, FarPtr{0x1234, 0x20});
+  EXPECT_THROW(m.Int(0x16, r), FaultUnwind);
+  EXPECT_NE(m.fault().find("INT 16h (jump from keyboard hook at 1234:0020) reached 2345:0030"), std::string::npos)
+      << m.fault();
+}
+
 TEST_F(DispatchTest, ReleasingAMemoryRangeUnregistersItsRoutines) {
   auto h = m.Register(FarPtr{0x5000, 0x10}, "tsr", "hook", [](Regs&) { return Exit::Iret(); });
   m.SetVector(0x60, FarPtr{0x5000, 0x10});

@@ -1,0 +1,155 @@
+// The macro engine's costs on the host, as ratios:
+//
+// - one INT 16h read of a plain key through the engine's hook, against the
+//   same read straight from the BIOS (counter "ratio" of BM_ReadThroughHook
+//   over BM_ReadFromBios; goal at most 1.5);
+// - one trigger lookup that scans a full table of 100 triggers in PC memory
+//   and finds nothing, against a plain scan of 100 words in host memory.
+//
+// The reads run on the guest thread of a booted PC; before each read a key
+// word is put into the BIOS keyboard buffer directly (the same cost on both
+// sides), so every read finds a key waiting.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <memory>
+
+#include "macro/engine.h"
+#include "pc/bios/bda.h"
+#include "pc/harness/guests.h"
+#include "pc/harness/harness.h"
+
+namespace {
+
+using pc::FarPtr;
+namespace bda = pc::bda;
+
+constexpr int kReads = 200000;
+constexpr uint16_t kProgramSegment = 0x2000;
+
+// A key word at the tail of the BIOS keyboard buffer.
+void PutKey(pc::Memory& mem, uint16_t key) {
+  const uint16_t tail = mem.Read16(bda::At(bda::kKbdTail));
+  mem.Write16(bda::At(tail), key);
+  uint16_t next = uint16_t(tail + 2);
+  if (next >= mem.Read16(bda::At(bda::kKbdEnd))) next = mem.Read16(bda::At(bda::kKbdStart));
+  mem.Write16(bda::At(bda::kKbdTail), next);
+}
+
+// Host seconds per read of kReads reads, in a guest with or without the hook.
+double SecondsPerRead(bool with_hook) {
+  double seconds = 0;
+  pc::Harness h;
+  h.Boot([&](pc::Machine& m) {
+    pc::Regs r = pc::GuestRegs();
+    pc::Machine::Context c(m, r);
+    auto ctx = std::make_shared<pc::dos::ProgramContext>(m, kProgramSegment);
+    ctx->heap_org = ctx->heap_ptr = FarPtr{uint16_t(kProgramSegment + 0x10), 0};
+    ctx->heap_end = FarPtr{uint16_t(kProgramSegment + 0x1000), 0};
+    pc::RoutineArena arena(m, *ctx->HeapAlloc(64), 64, "BENCH");
+    resident::Runtime runtime(*ctx, arena);
+    resident::HookRegistry registry(m);
+    macro::MacroEngine engine(runtime, arena, registry);
+    if (with_hook) {
+      engine.InitMacros();
+      engine.EnableMacros();
+      // A full table, none of whose triggers is the key read.
+      const FarPtr list = *ctx->heap.Allocate(6);
+      m.mem().WriteKeyList(list, std::array<pc::KeyCode, 1>{0x1E61});
+      for (uint16_t t = 1; t <= macro::MaxMacros; ++t) engine.StoreMacro(uint16_t(0x6800 + t), list, "");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kReads; ++i) {
+      PutKey(m.mem(), 0x1E61);
+      pc::Regs q = r;
+      q.ax = 0x0000;
+      m.Int(0x16, q);
+      benchmark::DoNotOptimize(q.ax);
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kReads;
+    for (;;) m.WaitForEvent();
+  });
+  h.PowerOff();
+  return seconds;
+}
+
+void BM_ReadFromBios(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(SecondsPerRead(false));
+}
+BENCHMARK(BM_ReadFromBios)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(3);
+
+// The ratio takes the fastest of a few runs on each side (the machine is shared).
+void BM_ReadThroughHook(benchmark::State& state) {
+  double hook = 1, bios = 1;
+  for (auto _ : state) {
+    hook = bios = 1;
+    for (int run = 0; run < 5; ++run) {
+      hook = std::min(hook, SecondsPerRead(true));
+      bios = std::min(bios, SecondsPerRead(false));
+    }
+    state.SetIterationTime(hook);
+  }
+  state.counters["ratio"] = hook / bios;
+}
+BENCHMARK(BM_ReadThroughHook)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(1);
+
+// The hook's trigger scan over a full table in PC memory.
+struct FullTable {
+  std::unique_ptr<pc::Machine> m = std::make_unique<pc::Machine>();
+  FarPtr org{0x2000, 0}, top = org, end{0x3000, 0};
+  pc::dos::ProgramHeap heap{m->mem(), org, top, end};
+  macro::MacroTable table{*m, heap};
+  FullTable() {
+    table.Create();
+    const FarPtr list{0x6000, 0};
+    m->mem().WriteKeyList(list, std::array<pc::KeyCode, 1>{0x1E61});
+    for (uint16_t t = 1; t <= macro::MaxMacros; ++t) table.StoreMacro(uint16_t(0x6800 + t), list, "");
+  }
+};
+
+// Seconds per call of f, over n calls.
+template <class F>
+double Time(int n, F f) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
+}
+
+// A scan that finds nothing, over the table (time shown) and over 100 words
+// in host memory (counter "ratio" = table scan / plain scan).
+void BM_TriggerScan(benchmark::State& state) {
+  FullTable t;
+  std::array<uint16_t, 100> words{};
+  for (uint16_t i = 0; i < 100; ++i) words[i] = uint16_t(0x6801 + i);
+  pc::KeyCode key = 0x1E61;
+  double table = 1, plain = 1;
+  for (auto _ : state) {
+    table = plain = 1;
+    for (int run = 0; run < 5; ++run) {
+      table = std::min(table, Time(200000, [&] {
+        benchmark::DoNotOptimize(key);
+        benchmark::DoNotOptimize(t.table.ScanForTrigger(key));
+      }));
+      plain = std::min(plain, Time(200000, [&] {
+        benchmark::DoNotOptimize(key);
+        benchmark::DoNotOptimize(words.data());
+        int found = 0;
+        for (int i = 99; i >= 0; --i)
+          if (words[size_t(i)] == key) {
+            found = i + 1;
+            break;
+          }
+        benchmark::DoNotOptimize(found);
+      }));
+    }
+    state.SetIterationTime(table);
+  }
+  state.counters["ratio"] = table / plain;
+}
+BENCHMARK(BM_TriggerScan)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
