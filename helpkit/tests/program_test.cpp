@@ -3,8 +3,10 @@
 // as the user answers, and with COMPILE runs AUTOLARC.BAT, which compiles
 // the help database. The database's cross-references all lead somewhere.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -152,6 +154,91 @@ TEST_F(HelpkitTest, DamagedMemberIsNotWritten) {
   EXPECT_TRUE(rows[0] == "  KEYLOHLP.TXT - CRC error, not unpacked" ||
               rows[0] == "  KEYLOHLP.TXT - damaged, not unpacked")
       << rows[0];
+}
+
+bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+int RunIn(const fs::path& dir, const std::string& cmd) {
+  const int rc = std::system(("cd '" + dir.string() + "' && " + cmd + " >out.txt 2>&1").c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// The archive part of the kit as the build writes it is an archive that
+// Debian's lhasa tests without errors.
+TEST(HelpkitArchive, LhasaTestsTheKitsArchive) {
+  if (!Have("lhasa")) GTEST_SKIP() << "lhasa is not installed";
+  TempDir t;
+  const auto exe = ReadBytes(kDrive / "HELPKIT.EXE");
+  const size_t start = ArchiveStart(exe);
+  ASSERT_GT(start, 0u);
+  {
+    std::ofstream f(t.path() / "KIT.LZH", std::ios::binary);
+    f.write(reinterpret_cast<const char*>(exe.data() + start), std::streamsize(exe.size() - start));
+  }
+  ASSERT_EQ(RunIn(t.path(), "lhasa t KIT.LZH"), 0);
+  std::ifstream out(t.path() / "out.txt");
+  const std::string text((std::istreambuf_iterator<char>(out)), {});
+  for (const char* m : kMembers) {
+    std::string lower = m;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(text.find(lower + "\t- Tested"), std::string::npos) << m << "\n" << text;
+  }
+}
+
+// An archive written by the Java LHA library, behind the extractor, unpacks
+// in the PC byte for byte.
+TEST_F(HelpkitTest, ExtractorUnpacksPeerArchives) {
+  const char* jar = "/usr/share/java/jlha.jar";
+  if (!Have("java") || !fs::exists(jar)) GTEST_SKIP() << "java or the LHA library is not installed";
+  TempDir t;
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of the peer's help text\r\n";
+  std::ofstream(t.path() / "PEER.TXT", std::ios::binary) << text;
+  std::string bin;
+  for (int i = 0; i < 5000; ++i) bin += char((i * 2654435761u) >> 13);
+  std::ofstream(t.path() / "PEER.BIN", std::ios::binary) << bin;
+  for (const char* method : {"-lh1-", "-lh0-"}) {
+    SCOPED_TRACE(method);
+    ASSERT_EQ(RunIn(t.path(), std::string("java -cp ") + jar + " " HELPKIT_TESTS "/JlhaPack.java P.LZH " + method +
+                                  " PEER.TXT PEER.BIN"),
+              0);
+    pc::dos::ProgramCatalog catalog;
+    AddToCatalog(catalog);
+    ASSERT_TRUE(pc::dos::WriteProgramImage(catalog, kHelpkitProgram, dir_.path() / "PEERKIT.EXE",
+                                           ReadBytes(t.path() / "P.LZH")));
+    for (const char* f : {"PEER.TXT", "PEER.BIN"}) fs::remove(dir_.path() / "KIT" / f);
+    ASSERT_TRUE(h_->Type("\\PEERKIT<Enter>y"));
+    ASSERT_EQ(h_->state(), pc::GuestState::Idle) << h_->fault();
+    // The Java library writes names as given; DOS keeps them in capitals.
+    EXPECT_EQ(ReadBytes(dir_.path() / "KIT" / "PEER.TXT"), ReadBytes(t.path() / "PEER.TXT")) << h_->Text();
+    EXPECT_EQ(ReadBytes(dir_.path() / "KIT" / "PEER.BIN"), ReadBytes(t.path() / "PEER.BIN"));
+  }
+}
+
+// Members named to leave the folder or to reach a device are refused in the
+// PC too; a subfolder is made inside the folder.
+TEST_F(HelpkitTest, HostileNamesStayInsideTheFolder) {
+  std::vector<uint8_t> a;
+  const std::vector<uint8_t> data = {'x', '\r', '\n'};
+  for (const char* name : {"..\\ESCAPE.TXT", "C:\\ESCAPE.TXT", "\\ESCAPE.TXT", "CON", "NUL.TXT", "SUB\\GOOD.TXT"})
+    ASSERT_TRUE(AddMember(a, {name, data}));
+  FinishArchive(a);
+  pc::dos::ProgramCatalog catalog;
+  AddToCatalog(catalog);
+  ASSERT_TRUE(pc::dos::WriteProgramImage(catalog, kHelpkitProgram, dir_.path() / "EVILKIT.EXE", a));
+  ASSERT_TRUE(h_->Type("\\EVILKIT<Enter>y"));
+  ASSERT_EQ(h_->state(), pc::GuestState::Idle) << h_->fault();
+  EXPECT_FALSE(fs::exists(dir_.path() / "ESCAPE.TXT"));
+  EXPECT_EQ(ReadBytes(dir_.path() / "KIT" / "SUB" / "GOOD.TXT"), data);
+  size_t entries = 0;
+  for (auto it = fs::recursive_directory_iterator(dir_.path() / "KIT"); it != fs::recursive_directory_iterator(); ++it)
+    ++entries;
+  EXPECT_EQ(entries, 2u) << h_->Text();  // SUB and SUB\GOOD.TXT
+  const auto rows = RowsFrom("  ..\\ESCAPE.TXT");
+  ASSERT_GE(rows.size(), 6u) << h_->Text();
+  for (size_t i = 0; i < 5; ++i) EXPECT_NE(rows[i].find(" - refused:"), std::string::npos) << rows[i];
+  EXPECT_EQ(rows[5], "  SUB\\GOOD.TXT");
+  EXPECT_EQ(rows[6], "5 file(s) not unpacked.");
 }
 
 // Every cross-reference of the database leads to a topic with text (or to
