@@ -68,6 +68,19 @@ TEST(Session, CtrlCInPauseEndsItAtThePromptAndAsksInABatchFile) {
             (Lines{"", "C:\\>P", "Press any key to continue . . .^C", "Terminate batch job (Y/N)? Y", "", "C:\\>"}));
 }
 
+TEST(Session, CtrlCEndsAProgramAndInABatchFileAsksAfterIt) {
+  ShellPc s;
+  // At the prompt: the program ends, the interpreter goes on.
+  EXPECT_EQ(s.Run("GETKEY<Enter><Ctrl+C>"), (Lines{"", "C:\\>GETKEY", "^C", "", "C:\\>"}));
+  s.Write("TWO.BAT", "@ECHO OFF\r\nGETKEY\r\nECHO after\r\n");
+  EXPECT_EQ(s.Run("TWO<Enter><Ctrl+C>N"),
+            (Lines{"", "C:\\>TWO", "^C", "Terminate batch job (Y/N)? N", "after", "", "C:\\>"}));
+  EXPECT_EQ(s.Run("TWO<Enter><Ctrl+C>Y"), (Lines{"", "C:\\>TWO", "^C", "Terminate batch job (Y/N)? Y", "", "C:\\>"}));
+  // A key that is no Ctrl-C reaches the program.
+  EXPECT_EQ(s.Run("GETKEY<Enter>A<Enter>IF ERRORLEVEL 65 ECHO A<Enter>").back(), "C:\\>");
+  EXPECT_EQ(s.Last(4)[1], "A");
+}
+
 TEST(Session, CtrlCStopsALongType) {
   ShellPc s;
   std::string text;

@@ -28,6 +28,17 @@ class RetCode : public pc::dos::NativeProgram {
   int Main(pc::dos::ProgramContext& ctx) override { return std::atoi(ctx.command_tail.c_str()); }
 };
 
+// GETKEY: reads a key with function 08h (Ctrl-C checked) and ends with its code.
+class GetKey : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override {
+    pc::Regs q = ctx.regs;
+    q.ax = 0x0800;
+    ctx.machine.Int(0x21, q);
+    return q.al();
+  }
+};
+
 struct ShellPc {
   fs::path dir;
   std::unique_ptr<pc::Harness> h;
@@ -40,8 +51,9 @@ struct ShellPc {
     cfg.drives['C'] = pc::DriveConfig{dir};
     AddToCatalog(cfg.programs);
     cfg.programs.Add("RETCODE", [] { return std::make_shared<RetCode>(); });
+    cfg.programs.Add("GETKEY", [] { return std::make_shared<GetKey>(); });
     if (adjust) adjust(cfg);
-    for (const auto& [file, program] : {std::pair{"COMMAND.COM", "COMMAND"}, {"SUB/RETCODE.EXE", "RETCODE"}}) {
+    for (const auto& [file, program] : {std::pair{"COMMAND.COM", "COMMAND"}, {"SUB/RETCODE.EXE", "RETCODE"}, {"GETKEY.EXE", "GETKEY"}}) {
       pc::dos::ExeSpec exe;
       exe.program = program;
       EXPECT_TRUE(pc::dos::WriteExecutable(dir / file, exe));
