@@ -40,7 +40,7 @@ Args ParseCopyArgs(std::string_view tail) {
   }
   flush();
   Args a;
-  bool want_source = true, joined = false;
+  bool want_source = true;
   for (const std::string& t : tokens) {
     if (t[0] == '/') {
       const std::string sw = Upper(t);
@@ -50,7 +50,6 @@ Args ParseCopyArgs(std::string_view tail) {
     }
     if (t == "+") {
       want_source = true;
-      joined = true;
       continue;
     }
     if (want_source || a.sources.empty()) {
@@ -62,7 +61,6 @@ Args ParseCopyArgs(std::string_view tail) {
       a.too_many = true;
     }
   }
-  if (joined && a.sources.size() == 1) a.too_many = false;
   return a;
 }
 

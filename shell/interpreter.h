@@ -132,7 +132,6 @@ class Interpreter {
   void Ver(const std::string& tail);
 
   // COPY's pieces (copy.cpp).
-  struct CopyJob;
   bool CopyInto(uint16_t out, const std::string& source, bool ascii, bool& failed);
   // DIR's pieces (dir.cpp).
   struct DirListing;
