@@ -1,8 +1,10 @@
 // Redirection and pipes. "a | b" runs a with its output in a temporary
 // file, then b with its input from it, as DOS did; < > and >> point the
 // standard handles at files for one command, through handle duplication.
+#include <cstdio>
+#include <vector>
+
 #include "shell/interpreter.h"
-#include "shell/paths.h"
 
 namespace shell {
 
@@ -48,20 +50,27 @@ void Interpreter::RestoreRedirections(size_t keep) {
 }
 
 std::optional<std::string> Interpreter::MakeTempFile() {
-  std::string dir = env_.Get("TEMP").value_or("");
-  if (!dir.empty() && dir.back() != '\\') dir += '\\';
-  for (int n = 1; n < 1000; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%%PIPE%d.$$$", n);
-    const std::string path = dir + name;
-    uint16_t h = 0;
-    const uint8_t err = dos_.CreateNew(path, h);
-    if (err == 0) {
-      dos_.Close(h);
-      temp_files_.push_back(path);
-      return path;
+  // TEMP if it is set, else the current directory, else the root of C: (the
+  // current drive may be read-only).
+  std::vector<std::string> dirs;
+  if (const std::optional<std::string> temp = env_.Get("TEMP"); temp && !temp->empty()) dirs.push_back(*temp);
+  dirs.emplace_back("");
+  dirs.emplace_back("C:\\");
+  for (std::string dir : dirs) {
+    if (!dir.empty() && dir.back() != '\\') dir += '\\';
+    for (int n = 1; n < 1000; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%%PIPE%d.$$$", n);
+      const std::string path = dir + name;
+      uint16_t h = 0;
+      const uint8_t err = dos_.CreateNew(path, h);
+      if (err == 0) {
+        dos_.Close(h);
+        temp_files_.push_back(path);
+        return path;
+      }
+      if (err != kFileExists) break;
     }
-    if (err != kFileExists) break;
   }
   return std::nullopt;
 }

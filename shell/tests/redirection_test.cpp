@@ -57,6 +57,19 @@ TEST(Redirection, PipesChainAndCtrlCInMoreEndsThem) {
   EXPECT_EQ(s.Run("ECHO back<Enter>"), (Lines{"", "C:\\>ECHO back", "back", "", "C:\\>"}));
 }
 
+TEST(Redirection, APipeOnAWriteProtectedDriveKeepsItsFilesOnC) {
+  char tmpl[] = "/tmp/shell_ro_XXXXXX";
+  const fs::path ro = ::mkdtemp(tmpl);
+  {
+    ShellPc s([&](pc::PcConfig& cfg) { cfg.drives['D'] = pc::DriveConfig{ro, false, true}; });
+    EXPECT_EQ(s.Run("D:<Enter>ECHO piped | MORE<Enter>C:<Enter>"),
+              (Lines{"", "C:\\>D:", "", "D:\\>ECHO piped | MORE", "piped", "", "D:\\>C:", "", "C:\\>"}));
+    EXPECT_TRUE(fs::is_empty(ro));
+    EXPECT_TRUE(NoPipeFiles(s.dir));
+  }
+  fs::remove_all(ro);
+}
+
 TEST(Redirection, SyntaxErrors) {
   ShellPc s;
   for (const char* line : {"DIR ><Enter>", "DIR |<Enter>", "| DIR<Enter>"}) {
