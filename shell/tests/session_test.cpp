@@ -94,6 +94,21 @@ TEST(Session, CtrlCStopsALongType) {
   EXPECT_EQ(s.h->Text().find("line 19999"), std::string::npos);  // it never got there
 }
 
+TEST(Session, CtrlCStopsALongDirAndACopyOfManyFiles) {
+  ShellPc s;
+  fs::create_directories(s.dir / "MANY");
+  for (int i = 0; i < 1500; ++i) s.Write("MANY/F" + std::to_string(i) + ".TXT", "x");
+  s.Type("DIR MANY<Enter><Ctrl+C>");
+  EXPECT_EQ(s.Last(2), (Lines{"", "C:\\>"}));
+  EXPECT_EQ(s.h->Text().find("bytes free"), std::string::npos);  // it never got to the end
+  s.Type("MD OUT<Enter>COPY MANY\\*.* OUT<Enter><Ctrl+C>");
+  EXPECT_EQ(s.Last(2), (Lines{"", "C:\\>"}));
+  EXPECT_EQ(s.h->Text().find("file(s) copied"), std::string::npos);
+  const auto copied = std::distance(fs::directory_iterator(s.dir / "OUT"), fs::directory_iterator());
+  EXPECT_GT(copied, 0);
+  EXPECT_LT(copied, 1500);
+}
+
 TEST(Session, ARunawayBatchLoopAnswersCtrlCAndCtrlBreak) {
   for (const char* key : {"<Ctrl+C>", "<Break>"}) {
     SCOPED_TRACE(key);
