@@ -2,9 +2,10 @@
 // harness: a compiled sample opens; topics show in a framed window with
 // their title, highlights and cross-references; the PgUp/PgDn field; moving
 // between cross-references, following one and coming back; the topic index;
-// the topic for a word on the screen.
+// the topic for a word on the screen; DOS's refusals as result codes.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "viewer/tests/program_fixture.h"
@@ -246,11 +247,15 @@ TEST_F(HelpWindowTest, TheTopicForAWordOnTheScreenAlongThePath) {
                   run.help.TopicAtScreen(*hw, 14, 20, false, exact),   // "Alpha" from its first letter
                   run.help.ShowTopic(*hw, 5) ? 1 : 0);                 // an empty slot
     run.help.CloseHelp(hw);
+    // DOS's own refusal comes back as it is, without a search along the PATH.
+    HelpWindow* dir_hw = nullptr;
+    const uint8_t refused = run.help.OpenHelp("C:\\SUB", kLeft, kTop, 12, 3, kTestColors, false, dir_hw);
+    std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), " %u", refused);
     run.Say(line);
     return run.heap.TotalFree() == free_before ? 0 : 3;
   });
   Start();
-  ExpectEnded("0 4 2 0 0 2 0");
+  ExpectEnded("0 4 2 0 0 2 0 5");
 }
 
 }  // namespace
