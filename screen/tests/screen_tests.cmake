@@ -21,5 +21,6 @@ target_link_libraries(screen_test PRIVATE screen_test_bios)
 dospc_test(screen_program_test
   tests/program_console_test.cpp
   tests/program_editor_test.cpp
+  tests/program_snow_test.cpp
 )
 target_link_libraries(screen_program_test PRIVATE screen pc)
