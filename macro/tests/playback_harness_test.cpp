@@ -116,13 +116,14 @@ TEST(PlaybackHarnessTest, WithPlaybackOffTheTriggerItselfArrives) {
 TEST(PlaybackHarnessTest, OtherFunctionsPassUntouchedAndTypedKeysWaitForTheMacrosEnd) {
   MacroPc run;
   run.Install([&](MacroEngine& e) { StoreKeys(e, *run.shared.tsr->ctx(), kF1, kAbc); });
-  run.Type("KEYREAD pkrrrrrf<Enter><F1>x");
+  run.Type("KEYREAD pfkrrrrr<Enter><F1>x");
   ASSERT_EQ(run.shared.reads.size(), 8u);
-  // 05h stored its key (AL 0) behind the typed x; 02h gave the shift flags (none down).
+  // While the macro plays, 02h gives the shift flags (none down) and 05h
+  // stores its key (AL 0); that key and the typed x wait for the macro's end.
   EXPECT_EQ(run.shared.reads[1].ax & 0xFF, 0);
-  EXPECT_EQ(run.shared.reads[7].ax & 0xFF, 0);
+  EXPECT_EQ(run.shared.reads[2].ax & 0xFF, 0);
   const std::vector<KeyCode> words = run.Words();
-  EXPECT_EQ(Hex({words.begin() + 2, words.begin() + 7}), Hex({0x1E61, 0x3062, 0x2E63, 0x2C7A, 0x2D78}));
+  EXPECT_EQ(Hex({words.begin() + 3, words.end()}), Hex({0x1E61, 0x3062, 0x2E63, 0x2C7A, 0x2D78}));
 }
 
 TEST(PlaybackHarnessTest, RecordingKeepsWhatProgramsReadIncludingAMacrosKeysButNotItsTrigger) {
