@@ -187,6 +187,8 @@ TEST(PlaybackHarnessTest, DeletingThePlayingMacroFromAPopupLetsTheRestPlay) {
   run.shared.popup = [&](MacroEngine& e) {
     EXPECT_TRUE(e.DeleteMacro(kF1));
     free_after_delete = heap.TotalFree();
+    // A new macro of the same size takes the memory the deleted one held.
+    StoreKeys(e, *run.shared.tsr->ctx(), 0x3C00, {0x2D78, 0x2D78, 0x2D78, 0x2D78, 0x2D78});
   };
   run.Type("KEYREAD rwwrrrr<Enter><F1><wait 100><Alt+D>");
   ASSERT_EQ(run.shared.tsr->popups, 1);
@@ -194,7 +196,7 @@ TEST(PlaybackHarnessTest, DeletingThePlayingMacroFromAPopupLetsTheRestPlay) {
   EXPECT_EQ(run.engine().FindMacro(kF1), 0);
   // The list's block (14 bytes, two units) was free at once; the rest played from the engine's buffer.
   EXPECT_EQ(free_after_delete, free_with_macro + 16);
-  EXPECT_EQ(heap.TotalFree(), free_with_macro + 16);
+  EXPECT_EQ(heap.TotalFree(), free_with_macro);
   run.shared.reads.clear();
   run.Type("KEYREAD r<Enter><F1>");
   EXPECT_EQ(Hex(run.Words()), Hex({kF1}));
