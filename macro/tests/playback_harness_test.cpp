@@ -9,6 +9,7 @@
 #include <string>
 
 #include "macro/tests/test_programs.h"
+#include "pc/dos/dos.h"
 #include "pc/dos/exe_image.h"
 #include "pc/harness/harness.h"
 #include "shell/program.h"
@@ -36,7 +37,7 @@ struct MacroPc {
     fs::remove_all(drive, ec);
   }
   // Boots the PC and installs MACROTSR with `setup` run inside it.
-  void Install(std::function<void(MacroEngine&)> setup) {
+  void Install(std::function<void(MacroEngine&)> setup, std::string_view command = "MACROTSR") {
     shared.setup = std::move(setup);
     pc::PcConfig cfg;
     cfg.drives['C'] = pc::DriveConfig{drive};
@@ -51,7 +52,7 @@ struct MacroPc {
     }
     h = std::make_unique<pc::Harness>(cfg);
     h->Boot();
-    Type("MACROTSR<Enter>");
+    Type(std::string(command) + "<Enter>");
     ASSERT_TRUE(shared.tsr && shared.tsr->engine());
   }
   void Type(std::string_view keys) {
@@ -87,9 +88,24 @@ std::string Hex(const std::vector<KeyCode>& words) {
   return s;
 }
 
+TEST(PlaybackHarnessTest, InitMacrosFailsWhenItsRegistryEntryIsTaken) {
+  MacroPc run;
+  run.Install({}, "MACROTSR -T");
+  EXPECT_EQ(run.h->pc().Find<pc::dos::Dos>()->last_exit_code, 1);
+  EXPECT_EQ(run.h->Row(2), "Error in InitMacros" + std::string(80 - 19, ' '));
+  EXPECT_EQ(run.h->Row(4).substr(0, 4), "C:\\>") << run.h->Text();
+  EXPECT_FALSE(run.engine().initialised());
+}
+
 TEST(PlaybackHarnessTest, AMacroThenATypedKeyGiveTheProgramFourKeysInOrder) {
   MacroPc run;
-  run.Install([&](MacroEngine& e) { StoreKeys(e, *run.shared.tsr->ctx(), kF1, kAbc); });
+  run.Install([&](MacroEngine& e) {
+    StoreKeys(e, *run.shared.tsr->ctx(), kF1, kAbc);
+    const FarPtr previous = e.PreviousHandler;
+    e.InitMacros();  // a second call changes nothing
+    EXPECT_EQ(e.PreviousHandler, previous);
+    EXPECT_EQ(e.CountMacros(), 1);
+  });
   run.Type("KEYREAD rrrr<Enter><F1>x");
   EXPECT_EQ(Hex(run.Words()), Hex({0x1E61, 0x3062, 0x2E63, 0x2D78}));
 }
@@ -139,6 +155,9 @@ TEST(PlaybackHarnessTest, RecordingKeepsWhatProgramsReadIncludingAMacrosKeysButN
   run.engine().StopRecording();
   run.Type("KEYREAD r<Enter>y");
   EXPECT_EQ(run.Recorded().size(), 4u);
+  run.engine().DeleteAllMacros();
+  EXPECT_EQ(run.engine().CountMacros(), 0);
+  EXPECT_TRUE(run.Recorded().empty());
 }
 
 TEST(PlaybackHarnessTest, RecordingKeepsTheFirstThousandKeys) {

@@ -22,6 +22,10 @@ int MacroTsr::Main(pc::dos::ProgramContext& ctx) {
   manager_ = std::make_unique<resident::Manager>(m, info, *registry_);
   if (!manager_->Start()) runtime_->Exit(1);
   engine_ = std::make_unique<MacroEngine>(*runtime_, *arena_, *registry_);
+  if (ctx.command_tail.find("-T") != std::string::npos)  // the engine's registry entry taken
+    registry_->HookVector(0x16, kHookEntry, arena_->Add("squatter", [this](Regs&) {
+      return pc::Exit::JumpTo(registry_->Entry(kHookEntry).PreviousHandler);
+    }));
   engine_->InitMacros();
 
   if (shared_.setup) shared_.setup(*engine_);

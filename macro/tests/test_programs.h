@@ -6,6 +6,7 @@
 //              test's set-up inside the program, turns playback on and goes
 //              resident with the test's macro memory behind it. Alt+D pops
 //              up the test's pop-up (a plain one, that does not use DOS).
+//   MACROTSR -T  the same, with the engine's hook registry entry taken first
 //   KEYREAD ops  one INT 16h call per letter of `ops`, each result kept:
 //              r  read (00h)            e  read (10h)
 //              p  poll with 01h until a key is waiting (the key it saw)
