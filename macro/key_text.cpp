@@ -82,7 +82,7 @@ bool IsControl(uint8_t c) { return c >= 0x01 && c <= 0x1F; }
 std::string_view KeyName(uint8_t scan) {
   const uint8_t n = scan > kLastNamedScan ? kUnnamedScan : scan;
   size_t at = 0;
-  for (uint8_t skipped = 0; skipped < n; ++skipped) at += 1 + kPackedNames[at];
+  for (uint8_t skipped = 0; skipped < n; ++skipped) at += size_t{1} + kPackedNames[at];
   return std::string_view(reinterpret_cast<const char*>(&kPackedNames[at + 1]), kPackedNames[at]);
 }
 

@@ -59,7 +59,7 @@ std::vector<KeyCode> Keys(size_t n, KeyCode first = 0x1E61) {
 }
 
 TEST_F(TableFixture, NewMacrosFillTheLowestFreeSlot) {
-  for (KeyCode t : {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00}) ASSERT_EQ(Store(t, Keys(2)), StoreOk);
+  for (KeyCode t : std::initializer_list<KeyCode>{0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00}) ASSERT_EQ(Store(t, Keys(2)), StoreOk);
   EXPECT_EQ(table.CountMacros(), 5);
   ASSERT_TRUE(table.DeleteMacro(0x3D00));
   EXPECT_FALSE(table.DeleteMacro(0x3D00));
@@ -134,7 +134,7 @@ TEST_F(TableFixture, AFullTableTakesRedefinitionsOnly) {
     const KeyCode t = table.SlotTrigger(slot);
     EXPECT_EQ(table.ScanForTrigger(t), m->mem().ReadFar(table.address().Plus(table_layout::Keys + 4 * (slot - 1))));
   }
-  for (KeyCode k : {0x1000, 0x1065, 0x0010, 0x3B00, 0xFFFF}) EXPECT_EQ(table.ScanForTrigger(k), FarPtr{}) << k;
+  for (KeyCode k : std::initializer_list<KeyCode>{0x1000, 0x1065, 0x0010, 0x3B00, 0xFFFF}) EXPECT_EQ(table.ScanForTrigger(k), FarPtr{}) << k;
   const std::vector<uint8_t> before = Snapshot();
   EXPECT_EQ(Store(0x3B00, Keys(1)), StoreTableFull);
   EXPECT_TRUE(Snapshot() == before);

@@ -134,7 +134,7 @@ TEST_F(HeapFixture, RandomSequenceAgainstAModel) {
   };
   for (int step = 0; step < 4000; ++step) {
     if (live.empty() || rng() % 3 != 0) {
-      const uint32_t bytes = 1 + rng() % 300;
+      const uint32_t bytes = 1 + uint32_t(rng() % 300);
       const std::optional<FarPtr> p = heap.Allocate(bytes);
       if (!p) {
         EXPECT_LT(heap.LargestFree(), ProgramHeap::BlockBytes(bytes));
