@@ -68,6 +68,21 @@ TEST_F(MouseTest, StartUpResetsAndLimitsTheMouseToTheScreen) {
   EXPECT_EQ(calls.back().ax, 0);
 }
 
+TEST_F(MouseTest, AnEndOfTheProgramResetsAPresentDriverAndGivesBackCtrlBreak) {
+  const pc::FarPtr break_before = bios.m.Vector(0x1B);
+  InstallDriver();
+  Start();
+  mouse.StartMouse();
+  calls.clear();
+  s.stdin_binding = ConsoleBinding::Foreign;  // the console-owner check ends the program
+  s.ConsoleOwnerCheck();
+  EXPECT_EQ(bios.exit_code, 1);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().ax, 0);  // the mouse unit's exit procedure ran
+  EXPECT_EQ(bios.m.Vector(0x1B), break_before);  // and the screen unit's
+  EXPECT_EQ(s.exit_path().pending(), 0u);
+}
+
 TEST_F(MouseTest, PixelsAndTextCellsConvertByTheColumnWidth) {
   InstallDriver();
   bios.SetTextMode(1, 40);
