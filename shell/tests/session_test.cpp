@@ -96,8 +96,10 @@ TEST(Session, CtrlCStopsALongType) {
 
 TEST(Session, CtrlCStopsALongDirAndACopyOfManyFiles) {
   ShellPc s;
+  constexpr int kFiles = 400;
+  s.h->key_gap_ms = 1;  // Ctrl-C close behind the Enter
   fs::create_directories(s.dir / "MANY");
-  for (int i = 0; i < 1500; ++i) s.Write("MANY/F" + std::to_string(i) + ".TXT", "x");
+  for (int i = 0; i < kFiles; ++i) s.Write("MANY/F" + std::to_string(i) + ".TXT", "x");
   s.Type("DIR MANY<Enter><Ctrl+C>");
   EXPECT_EQ(s.Last(2), (Lines{"", "C:\\>"}));
   EXPECT_EQ(s.h->Text().find("bytes free"), std::string::npos);  // it never got to the end
@@ -106,7 +108,7 @@ TEST(Session, CtrlCStopsALongDirAndACopyOfManyFiles) {
   EXPECT_EQ(s.h->Text().find("file(s) copied"), std::string::npos);
   const auto copied = std::distance(fs::directory_iterator(s.dir / "OUT"), fs::directory_iterator());
   EXPECT_GT(copied, 0);
-  EXPECT_LT(copied, 1500);
+  EXPECT_LT(copied, kFiles);
 }
 
 TEST(Session, ARunawayBatchLoopAnswersCtrlCAndCtrlBreak) {
