@@ -4,7 +4,10 @@
 //   same read straight from the BIOS (counter "ratio" of BM_ReadThroughHook
 //   over BM_ReadFromBios; goal at most 1.5);
 // - one trigger lookup that scans a full table of 100 triggers in PC memory
-//   and finds nothing, against a plain scan of 100 words in host memory.
+//   and finds nothing, against a plain scan of 100 words in host memory;
+// - the macro editor's cost per key press on lists of 100 and 1000 keys
+//   (moving right through the list, and typing in its middle): per key it
+//   stays flat for moves and grows at most linearly with the list for typing.
 //
 // The reads run on the guest thread of a booted PC; before each read a key
 // word is put into the BIOS keyboard buffer directly (the same cost on both
@@ -14,8 +17,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <deque>
 #include <memory>
 
+#include "macro/editor.h"
 #include "macro/engine.h"
 #include "pc/bios/bda.h"
 #include "pc/harness/guests.h"
@@ -149,6 +154,75 @@ void BM_TriggerScan(benchmark::State& state) {
   state.counters["ratio"] = table / plain;
 }
 BENCHMARK(BM_TriggerScan)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(1);
+
+// A bare machine whose INT 16h answers from a key script, with a screen
+// unit writing straight into video memory, for the editor alone.
+struct EditorRig {
+  pc::Machine m;
+  pc::Regs r;
+  std::optional<pc::Machine::Context> context;
+  pc::RoutineArena rom{m, FarPtr{0xF000, 0xE000}, 64, "bench rom"};
+  pc::RoutineArena arena{m, FarPtr{0x1000, 0}, 64, "bench"};
+  FarPtr org{0x2000, 0}, top = org, end{0x3000, 0};
+  pc::dos::ProgramHeap heap{m.mem(), org, top, end};
+  screen::Screen s{m, arena};
+  macro::KeyTextWidths widths;
+  std::deque<pc::KeyCode> keys;
+
+  EditorRig() {
+    r.ss = 0x0800;
+    r.sp = 0x1000;
+    r.flags = pc::flag::Interrupt;
+    context.emplace(m, r);
+    m.mem().Write8(FarPtr{0xF000, 0xFF53}, pc::kIretOpcode);
+    for (int v = 0; v < 256; ++v) m.SetVector(uint8_t(v), FarPtr{0xF000, 0xFF53});
+    m.SetVector(0x16, rom.Add("scripted keys", [this](pc::Regs& q) {
+      if (q.ah() == 0x01 || q.ah() == 0x11) {
+        q.set_zf(keys.empty());
+        if (!keys.empty()) q.ax = keys.front();
+        return pc::Exit::Retf2();
+      }
+      if ((q.ah() == 0x00 || q.ah() == 0x10) && !keys.empty()) {
+        q.ax = keys.front();
+        keys.pop_front();
+      }
+      return pc::Exit::Iret();
+    }));
+    s.state.ScreenSegment = s.state.TargetSegment = 0xB800;
+    s.settings.ScrollViaBios = false;
+    widths.Build();
+  }
+};
+
+// Seconds per key press of `script` in the editor over a list of n keys.
+double EditorSecondsPerKey(size_t n, const std::vector<pc::KeyCode>& script) {
+  EditorRig rig;
+  macro::MacroEditor editor(rig.s, rig.heap, rig.widths);
+  editor.Start();
+  const FarPtr list = *rig.heap.Allocate(uint32_t(pc::Memory::KeyListBytes(n)));
+  rig.m.mem().WriteKeyList(list, std::vector<pc::KeyCode>(n, 0x1E61));
+  rig.keys.assign(script.begin(), script.end());
+  rig.keys.push_back(0x1C0D);  // Enter
+  const auto start = std::chrono::steady_clock::now();
+  editor.EditKeyList(0x3B00, list, 1, 4, 80, 25, 0x1F, 0x1E);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+         double(script.size() + 1);
+}
+
+void BM_EditorMoveRight(benchmark::State& state) {
+  const size_t n = size_t(state.range(0));
+  for (auto _ : state) state.SetIterationTime(EditorSecondsPerKey(n, std::vector<pc::KeyCode>(n, 0x4D00)));
+}
+BENCHMARK(BM_EditorMoveRight)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5)->Arg(100)->Arg(1000);
+
+void BM_EditorTypeInTheMiddle(benchmark::State& state) {
+  const size_t n = size_t(state.range(0));
+  // To the middle of a list of n - 100 keys, then 100 x typed there (insert mode).
+  std::vector<pc::KeyCode> script((n - 100) / 2, 0x4D00);
+  script.insert(script.end(), 100, 0x2D78);
+  for (auto _ : state) state.SetIterationTime(EditorSecondsPerKey(n - 100, script));
+}
+BENCHMARK(BM_EditorTypeInTheMiddle)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5)->Arg(200)->Arg(1000);
 
 }  // namespace
 
