@@ -49,8 +49,10 @@ void MacroEditor::DrawHeader(KeyCode trigger) {
 }
 
 void MacroEditor::DrawModes() {
-  s_.WriteAt(literal_ ? " Literal " : " Command ", top_, uint8_t(right_ - 22), text_attr_);
-  s_.WriteAt(insert_ ? "  Insert  " : " Overtype ", top_, uint8_t(right_ - 11), text_attr_);
+  if (right_ > left_ + 22) {  // a window too narrow for the indicators goes without them
+    s_.WriteAt(literal_ ? " Literal " : " Command ", top_, uint8_t(right_ - 22), text_attr_);
+    s_.WriteAt(insert_ ? "  Insert  " : " Overtype ", top_, uint8_t(right_ - 11), text_attr_);
+  }
   if (insert_) {
     s_.HalfCursor();
   } else {
@@ -66,6 +68,10 @@ EditResult MacroEditor::EditKeyList(KeyCode trigger, FarPtr list, uint8_t left, 
   if (original_.size() > MaxMacroKeys) original_.resize(MaxMacroKeys);
   keys_ = original_;
   modified_ = false;
+  if (bottom < top + 2 || right < left + 2) {  // no text area to edit in
+    if (!WorkList.IsNull()) mem.WriteKeyList(WorkList, keys_);
+    return {WorkList, false};
+  }
   left_ = left, top_ = top, right_ = right, bottom_ = bottom;
   text_attr_ = text_attr, frame_attr_ = frame_attr;
   uint16_t saved_position = 0, saved_shape = 0;
