@@ -129,6 +129,17 @@ TEST(PlaybackHarnessTest, WithPlaybackOffTheTriggerItselfArrives) {
   EXPECT_EQ(Hex(run.Words()), Hex({kF1, 0x2D78}));
 }
 
+TEST(PlaybackHarnessTest, TurningPlaybackOffDoesNotStopAPlayingMacro) {
+  MacroPc run;
+  run.Install([&](MacroEngine& e) { StoreKeys(e, *run.shared.tsr->ctx(), kF1, kAbc); });
+  run.shared.popup = [](MacroEngine& e) { e.DisableMacros(); };
+  run.Type("KEYREAD rwwrrrrr<Enter><F1><wait 100><Alt+D>x<F1>");
+  ASSERT_EQ(run.shared.tsr->popups, 1);
+  EXPECT_FALSE(run.engine().MacrosEnabled());
+  // The rest of the macro plays; the next trigger arrives as itself.
+  EXPECT_EQ(Hex(run.Words()), Hex({0x1E61, 0x3062, 0x2E63, 0x2D78, kF1}));
+}
+
 TEST(PlaybackHarnessTest, OtherFunctionsPassUntouchedAndTypedKeysWaitForTheMacrosEnd) {
   MacroPc run;
   run.Install([&](MacroEngine& e) { StoreKeys(e, *run.shared.tsr->ctx(), kF1, kAbc); });
