@@ -125,10 +125,10 @@ TEST(ExitPathHarnessTest, EveryEndRunsTheExitProceduresOfEveryUnit) {
       if (v == 0x22) continue;
       EXPECT_EQ(m.Vector(uint8_t(v)), before[size_t(v)]) << "vector " << v;
     }
-    // Ctrl-Break at the prompt: the BIOS's handler on 1Bh, no machine fault
-    // (whatever the command interpreter then makes of the Ctrl-C).
+    // Ctrl-Break at the prompt: the BIOS's handler on 1Bh, no machine fault,
+    // and the command interpreter waits at its prompt again.
     ASSERT_TRUE(run.h->Type("<Break>"));
-    EXPECT_NE(run.h->state(), pc::GuestState::Faulted) << run.h->fault();
+    EXPECT_EQ(run.h->state(), pc::GuestState::Idle) << run.h->fault();
   }
 }
 
