@@ -140,6 +140,22 @@ TEST(PlaybackHarnessTest, TurningPlaybackOffDoesNotStopAPlayingMacro) {
   EXPECT_EQ(Hex(run.Words()), Hex({0x1E61, 0x3062, 0x2E63, 0x2D78, kF1}));
 }
 
+TEST(PlaybackHarnessTest, APlaybackStartedByAPopupWhileAReadWaitsIsWhatTheReadGets) {
+  MacroPc run;
+  FarPtr list{};
+  run.Install([&](MacroEngine&) {
+    pc::dos::ProgramContext& ctx = *run.shared.tsr->ctx();
+    list = *ctx.heap.Allocate(uint32_t(pc::Memory::KeyListBytes(2)));
+    ctx.machine.mem().WriteKeyList(list, std::vector<KeyCode>{0x1071, 0x1177});
+  });
+  run.shared.popup = [&](MacroEngine& e) { e.PlayKeyList(list); };
+  run.Type("KEYREAD rrr<Enter>");
+  run.Type("<Alt+D>");  // the pop-up runs inside the look of the waiting read
+  ASSERT_EQ(run.shared.tsr->popups, 1);
+  run.Type("x");
+  EXPECT_EQ(Hex(run.Words()), Hex({0x1071, 0x1177, 0x2D78}));
+}
+
 TEST(PlaybackHarnessTest, OtherFunctionsPassUntouchedAndTypedKeysWaitForTheMacrosEnd) {
   MacroPc run;
   run.Install([&](MacroEngine& e) { StoreKeys(e, *run.shared.tsr->ctx(), kF1, kAbc); });
