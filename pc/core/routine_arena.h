@@ -3,6 +3,7 @@
 // area, DOS in its kernel segment, a program in its own block.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,18 @@ class RoutineArena {
     if (used_ + kRoutineBytes > bytes_) m_.Fault("routine area of " + owner_ + " is full");
     const FarPtr at = base_.Plus(used_);
     used_ = uint16_t(used_ + kRoutineBytes);
+    if (std::shared_ptr<void> keeper = keeper_.lock())
+      routine = [keeper, held = std::move(routine)](Regs& r) { return held(r); };
     handles_.push_back(m_.Register(at, owner_, std::move(description), std::move(routine)));
     return at;
   }
   void ReleaseAll() { handles_.clear(); used_ = 0; }
+  // Routines added from now on hold `keeper` (the owner's program context)
+  // while they can be called: when the owner's memory is released under a
+  // routine that is still running (a resident program unloading itself from
+  // inside its own handlers), the owner lives on until that routine returns.
+  // The arena keeps only a weak reference, so it never keeps its owner alive.
+  void HoldWhileCallable(const std::shared_ptr<void>& keeper) { keeper_ = keeper; }
 
  private:
   Machine& m_;
@@ -33,6 +42,7 @@ class RoutineArena {
   std::string owner_;
   uint16_t used_ = 0;
   std::vector<RoutineHandle> handles_;
+  std::weak_ptr<void> keeper_;
 };
 
 }  // namespace pc

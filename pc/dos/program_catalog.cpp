@@ -39,6 +39,7 @@ bool WriteProgramImage(const ProgramCatalog& catalog, std::string_view name,
   exe.program = std::string(name);
   exe.stack_bytes = needs->stack_bytes;
   exe.extra_paragraphs = needs->extra_paragraphs;
+  exe.data = needs->data;
   exe.overlay = std::move(overlay);
   return WriteExecutable(path, exe);
 }

@@ -25,6 +25,7 @@ using ProgramFactory = std::function<std::shared_ptr<NativeProgram>()>;
 struct ImageNeeds {
   uint16_t stack_bytes = kDefaultStackBytes;
   uint16_t extra_paragraphs = 0;  // further memory the program needs at least
+  std::vector<uint8_t> data = {};  // initialised data: the load module from offset 0
 };
 
 class ProgramCatalog {

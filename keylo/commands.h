@@ -1,0 +1,38 @@
+// The commands behind the main menu and the hot-key pop-ups, each in a file
+// of its own (cmd_*.cpp, recording.cpp, screen_reader.cpp, macro_file.cpp).
+//
+// A menu command runs inside the main menu's pop-up with the screen saved
+// in PopupScreenSave, the menu bar on rows 1-3 and playback off; it talks
+// to the user through the message-box routines of Keylo and puts back what
+// it drew below the bar. It returns true only when the menu is to close
+// (the program is being unloaded).
+#pragma once
+
+#include <string>
+
+namespace keylo {
+
+class Keylo;
+
+bool EditCommand(Keylo& k);
+bool DeleteCommand(Keylo& k);
+bool ReadCommand(Keylo& k);
+bool WriteCommand(Keylo& k);
+bool ListCommand(Keylo& k);
+bool StatusCommand(Keylo& k);
+bool ConfigureCommand(Keylo& k);
+bool UnloadCommand(Keylo& k);
+bool CaptureCommand(Keylo& k);
+bool PrintCommand(Keylo& k);
+
+// The hot-key pop-ups besides the main menu.
+void BeginMacroPopup(Keylo& k);
+void EndMacroPopup(Keylo& k);
+void ScreenReaderPopup(Keylo& k);
+
+// Loads the macros of a file into the table; `interactive` asks for the
+// name (starting from `name`) and reports through the message box.
+void ReadMacroFile(Keylo& k, bool interactive, std::string& name);
+void WriteMacroFile(Keylo& k);
+
+}  // namespace keylo

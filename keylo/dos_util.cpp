@@ -1,0 +1,91 @@
+#include "keylo/dos_util.h"
+
+#include <vector>
+
+#include "resident/dos_calls.h"
+#include "screen/paths.h"
+#include "screen/strings.h"
+
+namespace keylo {
+
+namespace {
+constexpr uint16_t kTransferBytes = 0x200;
+constexpr uint8_t kDirectoryAttr = 0x10, kVolumeAttr = 0x08;
+constexpr uint32_t kEnvironmentScan = 0x7FFF;
+constexpr uint32_t kProgramPathScan = 100;
+constexpr uint16_t kEnvironmentSegmentAt = 0x2C;
+}  // namespace
+
+DosUtil::DosUtil(pc::dos::ProgramContext& ctx, uint8_t& io_result)
+    : files(ctx, kTransferBytes), ctx_(ctx), io_result_(io_result) {}
+
+uint16_t DosUtil::IOResult() {
+  if (IOResultHook) return IOResultHook();
+  const uint16_t result = io_result_;
+  io_result_ = 0;
+  return result;
+}
+
+DosError DosUtil::Record(DosError e) {
+  io_result_ = uint8_t(e);
+  return e;
+}
+
+bool DosUtil::FileExists(std::string_view name) {
+  if (name.empty()) return false;
+  IOResult();
+  uint16_t attr = 0;
+  const DosError e = Record(files.GetAttributes(name, attr));
+  const uint16_t result = IOResult();
+  return e == DosError::None && result == 0 && (attr & (kDirectoryAttr | kVolumeAttr)) == 0;
+}
+
+bool DosUtil::FindExecutable(std::string& name) {
+  if (name.empty()) return false;
+  if (FileExists(name)) return true;
+  pc::Memory& mem = ctx_.machine.mem();
+  const uint16_t env_segment = mem.Read16(pc::FarPtr{ctx_.psp, kEnvironmentSegmentAt});
+  const std::vector<uint8_t> env = mem.ReadBytes(pc::FarPtr{env_segment, 0}, kEnvironmentScan);
+  const uint8_t pair[2] = {0, 0};
+  const uint16_t end = screen::FindBytes(env, pair);
+  if (end == screen::kNotFound) return false;
+  auto try_in = [&](std::string_view dir) {
+    const std::string candidate = screen::EnsureTrailingSlash(dir) + name;
+    if (!FileExists(candidate)) return false;
+    name = candidate;
+    return true;
+  };
+
+  // From DOS 3.0 the program's own path follows the pair and a word count.
+  if (resident::GetDosVersion(ctx_.machine).major >= 3) {
+    const size_t from = size_t(end) + 4;
+    for (size_t i = from; i < env.size() && i < from + kProgramPathScan; ++i) {
+      if (env[i] != 0) continue;
+      const std::string path(env.begin() + long(from), env.begin() + long(i));
+      if (try_in(screen::DirectoryPart(path))) return true;
+      break;
+    }
+  }
+
+  // PATH=, only where it starts a variable.
+  static constexpr char kPath[] = "PATH=";
+  for (size_t at = 0; at + 5 <= end; ++at) {
+    if ((at != 0 && env[at - 1] != 0) || std::string_view(reinterpret_cast<const char*>(&env[at]), 5) != kPath)
+      continue;
+    std::string dir;
+    for (size_t i = at + 5; i < env.size(); ++i) {
+      const uint8_t c = env[i];
+      if (c == ';' || c == 0) {
+        if (!dir.empty() && try_in(dir)) return true;
+        dir.clear();
+        if (c == 0) break;
+      } else {
+        dir += char(c);
+      }
+    }
+    break;
+  }
+  return false;
+}
+
+}  // namespace keylo
