@@ -19,3 +19,16 @@ if("pc" IN_LIST DOSPC_PARTS)
   dospc_test(viewer_program_test ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp)
   target_link_libraries(viewer_program_test PRIVATE viewer_test_pc pc)
 endif()
+
+# RIREV's command line alone.
+dospc_test(rirev_options_test ${CMAKE_CURRENT_LIST_DIR}/rirev_options_test.cpp)
+target_link_libraries(rirev_options_test PRIVATE viewer)
+
+# RIREV on a booted PC: its start, its messages and its pop-ups.
+if(TARGET rirev_program AND "shell" IN_LIST DOSPC_PARTS)
+  dospc_test(rirev_test
+    ${CMAKE_CURRENT_LIST_DIR}/rirev_start_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rirev_popup_test.cpp
+  )
+  target_link_libraries(rirev_test PRIVATE rirev_program shell)
+endif()

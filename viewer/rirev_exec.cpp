@@ -1,0 +1,104 @@
+// Exec mode: the program named on the command line runs as a child with the
+// pop-ups active, found as the command interpreter finds it (as given, then
+// along PATH; .COM, .EXE and .BAT when no extension is typed); a batch file
+// runs through COMSPEC with /C. RIREV ends with the child.
+#include <cctype>
+
+#include "shell/dos.h"
+#include "viewer/rirev_program.h"
+
+namespace viewer {
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(uint8_t(c)));
+  return s;
+}
+
+// NAME=value of the environment block at `segment`, or "".
+std::string EnvironmentValue(const pc::Memory& mem, uint16_t segment, const std::string& name) {
+  uint16_t at = 0;
+  while (at < 0x7FFF) {
+    const std::string entry = mem.ReadAsciiz(pc::FarPtr{segment, at}, 0x400);
+    if (entry.empty()) break;
+    if (Upper(entry.substr(0, name.size() + 1)) == name + "=") return entry.substr(name.size() + 1);
+    at = uint16_t(at + entry.size() + 1);
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string RirevProgram::FindChild(shell::Dos& dos, const std::string& name) {
+  const auto exists = [&](const std::string& path) {
+    uint16_t attr = 0;
+    return dos.GetAttributes(path, attr) == 0 && !(attr & (shell::kAttrDirectory | shell::kAttrVolume));
+  };
+  const size_t part = name.find_last_of("\\:");
+  const size_t dot = name.rfind('.');
+  const bool has_ext = dot != std::string::npos && (part == std::string::npos || dot > part);
+  const std::string ext = has_ext ? Upper(name.substr(dot)) : "";
+  if (has_ext && ext != ".COM" && ext != ".EXE" && ext != ".BAT") return "";
+  const auto in_dir = [&](const std::string& prefix) -> std::string {
+    if (has_ext) return exists(prefix + name) ? prefix + name : "";
+    for (const char* e : {".COM", ".EXE", ".BAT"})
+      if (exists(prefix + name + e)) return prefix + name + e;
+    return "";
+  };
+  if (std::string here = in_dir(""); !here.empty()) return here;
+  if (part != std::string::npos) return "";
+  const uint16_t env = ctx_->machine.mem().Read16(pc::FarPtr{ctx_->psp, 0x2C});
+  const std::string path = env ? EnvironmentValue(ctx_->machine.mem(), env, "PATH") : "";
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find(';', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (!dir.empty()) {
+      if (dir.back() != '\\' && dir.back() != ':') dir += '\\';
+      if (std::string found = in_dir(dir); !found.empty()) return found;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+void RirevProgram::RunChild() {
+  pc::dos::ProgramContext& ctx = *ctx_;
+  const uint16_t keep = uint16_t(manager_->ParagraphsToKeep() + ExtraParagraphs() + 1);
+  const std::optional<pc::FarPtr> buffer = ctx.HeapAlloc(shell::Dos::kBufferBytes);
+  if (!buffer) Fatal("Insufficient memory", 1);
+  // The heap keeps its room for the help window; the child gets the rest.
+  pc::Regs shrink = resident::Scratch(ctx.machine);
+  shrink.ax = 0x4A00;
+  shrink.es = ctx.psp;
+  shrink.bx = uint16_t(keep + (shell::Dos::kBufferBytes + 15) / 16);
+  ctx.machine.Int(0x21, shrink);
+  if (!shrink.cf()) ctx.heap_end = pc::FarPtr{uint16_t(ctx.psp + shrink.bx), 0};
+  shell::Dos dos(ctx, *buffer);
+
+  const std::string& line = settings_.exec_line;
+  const size_t name_end = line.find_first_of(" \t/");
+  const std::string name = line.substr(0, name_end);
+  const std::string tail = name_end == std::string::npos ? "" : line.substr(name_end);
+  std::string program = FindChild(dos, name);
+  std::string child_tail = tail;
+  uint8_t error = 2;  // file not found
+  if (!program.empty()) {
+    if (Upper(program.substr(program.size() - 4)) == ".BAT") {
+      const uint16_t env = ctx.machine.mem().Read16(pc::FarPtr{ctx.psp, 0x2C});
+      std::string comspec = env ? EnvironmentValue(ctx.machine.mem(), env, "COMSPEC") : "";
+      if (comspec.empty()) comspec = "C:\\COMMAND.COM";
+      child_tail = " /C " + program + tail;
+      program = comspec;
+    }
+    manager_->popups.EnablePopups();
+    error = dos.Exec(program, child_tail, 0);
+    manager_->popups.DisablePopups();
+  }
+  if (error != 0) Fatal("Unable to execute program. DOS error " + std::to_string(error), error);
+  runtime_->Exit(0);
+}
+
+}  // namespace viewer

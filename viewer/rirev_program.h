@@ -1,0 +1,81 @@
+// RIREV as a native DOS program: the banner, the command line, a resident
+// copy found or removed, the help file opened, and the three pop-ups (the
+// topic for the word at the cursor, the topic shown last, the topic index)
+// installed with the resident manager before the program stays resident.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pc/dos/program.h"
+#include "pc/dos/program_catalog.h"
+#include "resident/critical_error.h"
+#include "resident/hook_registry.h"
+#include "resident/manager.h"
+#include "resident/runtime.h"
+#include "screen/screen.h"
+#include "viewer/help_window.h"
+#include "viewer/rirev_options.h"
+#include "windows/library.h"
+
+namespace shell {
+class Dos;
+}
+
+namespace viewer {
+
+class RirevProgram : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override;
+
+ private:
+  enum class PopupKind : uint8_t { Lookup, Previous, Index };
+
+  void Print(const std::string& text);
+  [[noreturn]] void Fatal(const std::string& message, uint8_t code);
+  [[noreturn]] void Usage();
+  bool WaitForKey();
+  void StartUnits();
+  [[noreturn]] void RemoveResidentCopy();
+  void OpenHelpFile();
+  void DefinePopups();
+  [[noreturn]] void Install();
+  pc::Exit Service(pc::Regs& r);
+  uint16_t ExtraParagraphs() const;
+
+  // Exec mode (rirev_exec.cpp).
+  std::string FindChild(shell::Dos& dos, const std::string& name);
+  [[noreturn]] void RunChild();
+
+  // The pop-ups (rirev_popups.cpp).
+  void Popup(PopupKind kind);
+  bool Prepare(bool place_away_from_cursor);
+  void RunIndex();
+  void ShowAndAct(uint16_t topic);
+  bool ActOnClosing();
+  void MoveWindow();
+  void LoadHelpFile();
+  void Tone(uint16_t hz, uint16_t ms);
+  HelpColors ChooseColors();
+
+  pc::dos::ProgramContext* ctx_ = nullptr;
+  RirevSettings settings_;
+  std::unique_ptr<pc::RoutineArena> arena_;
+  std::unique_ptr<screen::ProgramFarHeap> heap_;
+  std::unique_ptr<resident::Runtime> runtime_;
+  std::unique_ptr<screen::Screen> screen_;
+  std::unique_ptr<windows::WindowLibrary> lib_;
+  std::unique_ptr<resident::CriticalErrorUnit> crit_;
+  std::unique_ptr<resident::HookRegistry> registry_;
+  std::unique_ptr<resident::Manager> manager_;
+  std::unique_ptr<HelpUnit> help_;
+  HelpWindow* hw_ = nullptr;
+  pc::FarPtr text_{};      // DOS output and file names
+  pc::FarPtr name_{};      // the module name
+  pc::FarPtr dialog_{};    // screen rows 12-14, kept for the load-file dialog
+  uint8_t left_ = 1, top_ = 1;  // the window's place
+};
+
+void AddToCatalog(pc::dos::ProgramCatalog& catalog);
+
+}  // namespace viewer

@@ -1,0 +1,129 @@
+// RIREV's pop-ups through the PC model, with the program resident (/N):
+// the topic for the word at the cursor, the topic shown last, the index,
+// the window's place away from the cursor, the colour sets, and moving it.
+#include "viewer/tests/rirev_fixture.h"
+
+namespace viewer::testing {
+namespace {
+
+struct RirevPopupTest : RirevTest {
+  void Install(const std::string& options = "HELP /N") {
+    Boot();
+    Type("RIREV " + options + "<Enter>");
+    ASSERT_NE(h_->Text().find("Installing RIREV"), std::string::npos) << h_->Text();
+  }
+  // The 40 x 12 window with its top-left corner at (left, top): its frame's
+  // top row and its first text row.
+  std::vector<std::string> Head(int left, int top) { return Chars(left, top, left + 39, top + 1); }
+  std::vector<std::string> Screen() { return Rows(1, 25); }
+};
+
+const std::vector<std::string> kAlphaHead = {
+    "╒═══════════════ Alpha ════════════════╕",
+    "│ Alpha text, back to Contents.        │",
+};
+
+TEST_F(RirevPopupTest, LookupShowsTheTopicOfTheWordAtTheCursorAwayFromIt) {
+  Install();
+  Type("ECHO Alpha");  // the cursor on the blank behind the word, row 12, left half
+  const std::vector<std::string> before = Screen();
+  Type("<LShift+F1>");
+  // Right edge, bottom rows.
+  EXPECT_EQ(Head(41, 14), kAlphaHead) << h_->Text();
+  // The colour set on a colour screen: frame 71h, text 30h, title 71h,
+  // the selected cross-reference 5Eh.
+  EXPECT_EQ(Attrs(41, 14, 44, 15), (std::vector<std::string>{"71717171", "71303030"}));
+  EXPECT_EQ(Attrs(62, 15, 64, 15), (std::vector<std::string>{"305E5E"}));
+  Type("<Esc>");
+  EXPECT_EQ(Screen(), before);
+  EXPECT_EQ(h_->Cursor().row, 10);
+  EXPECT_EQ(h_->Cursor().column, 14);
+}
+
+TEST_F(RirevPopupTest, LookupMatchesWholeNamesIgnoringCaseThenBeginnings) {
+  struct Case {
+    const char* word;
+    const char* title_row;
+  };
+  const Case cases[] = {
+      {"alphabet", "╒══════════════ Alphabet ══════════════╕"},
+      {"ALPH", "╒═══════════════ Alpha ════════════════╕"},
+      {"zet", "╒════════════════ Zeta ════════════════╕"},
+  };
+  for (const Case& c : cases) {
+    Install();
+    Type(std::string("ECHO ") + c.word + "<Left>");  // on the word's last letter
+    Type("<LShift+F1>");
+    EXPECT_EQ(Chars(41, 14, 80, 14)[0], c.title_row) << c.word;
+    Type("<Esc>");
+  }
+  // No name begins with the word: the index.
+  Install();
+  Type("ECHO Omega<LShift+F1>");
+  EXPECT_EQ(Chars(41, 14, 80, 14)[0], "╒═══════════════ Topics ═══════════════╕");
+}
+
+TEST_F(RirevPopupTest, TheWindowGoesToTheCornerAwayFromTheCursor) {
+  Install();
+  for (int i = 0; i < 4; ++i) Type("<Enter>");
+  Type("ECHO" + std::string(45, ' ') + "Beta");  // row 20, column 54
+  Type("<LShift+F1>");
+  EXPECT_EQ(Chars(1, 1, 40, 1)[0], "╒════════════════ Beta ════════════════╕") << h_->Text();
+  Type("<Esc>");
+  // The previous pop-up keeps that place and shows the topic left last.
+  Type("<LShift+F2>");
+  EXPECT_EQ(Chars(1, 1, 40, 1)[0], "╒════════════════ Beta ════════════════╕") << h_->Text();
+  Type("<Esc>");
+}
+
+TEST_F(RirevPopupTest, ReferencesAreFollowedAndAltF1GoesBack) {
+  Install();
+  Type("ECHO Contents<LShift+F1>");
+  EXPECT_EQ(Chars(41, 14, 80, 14)[0], "╒══════════════ Contents ══════════════╕");
+  Type("<Enter>");  // the first cross-reference: Alpha
+  EXPECT_EQ(Head(41, 14), kAlphaHead);
+  Type("<Alt+F1>");
+  EXPECT_EQ(Chars(41, 14, 80, 14)[0], "╒══════════════ Contents ══════════════╕");
+  Type("<Esc>");
+}
+
+TEST_F(RirevPopupTest, IndexPicksATopic) {
+  Install();
+  Type("<LShift+F3>");
+  EXPECT_EQ(Chars(41, 14, 80, 14)[0], "╒═══════════════ Topics ═══════════════╕") << h_->Text();
+  Type("<Right><Right><Enter>");
+  EXPECT_EQ(Head(41, 14), kAlphaHead) << h_->Text();
+  Type("<Esc>");
+}
+
+TEST_F(RirevPopupTest, F5MovesTheWindowWithTheArrowKeys) {
+  Install();
+  Type("ECHO Alpha<LShift+F1><F5>");
+  EXPECT_EQ(Chars(41, 14, 80, 14)[0], "╒═════ ←↑↓→ to move, ◄┘ to accept ═════╕") << h_->Text();
+  Type("<Right><Left><Left><Left><Up><Right><Enter>");  // the right edge stops the first one
+  EXPECT_EQ(Head(39, 13), kAlphaHead) << h_->Text();
+  Type("<Esc>");
+  Type("<LShift+F2>");  // the new place is kept
+  EXPECT_EQ(Head(39, 13), kAlphaHead) << h_->Text();
+  Type("<Esc>");
+}
+
+TEST_F(RirevPopupTest, ColourSetsFollowTheScreenAndTheOption) {
+  Install("HELP /N /B");
+  Type("ECHO Alpha<LShift+F1>");
+  // Black and white: frame 07h, text 07h, title 70h, selected 70h.
+  EXPECT_EQ(Attrs(41, 14, 44, 15), (std::vector<std::string>{"07070707", "07070707"}));
+  EXPECT_EQ(Attrs(56, 14, 58, 14), (std::vector<std::string>{"077070"}));
+  Type("<Esc>");
+  // Mode 7 on a monochrome adapter: the monochrome set.
+  cfg_.adapter = pc::Adapter::Mda;
+  Install();
+  Type("ECHO Alpha<LShift+F1>");
+  EXPECT_EQ(Attrs(41, 14, 44, 15), (std::vector<std::string>{"07070707", "07070707"}));
+  EXPECT_EQ(Attrs(56, 14, 58, 14), (std::vector<std::string>{"077070"}));
+  EXPECT_EQ(Attrs(62, 15, 64, 15), (std::vector<std::string>{"077070"}));
+  Type("<Esc>");
+}
+
+}  // namespace
+}  // namespace viewer::testing
