@@ -1,6 +1,8 @@
 #include "keylo/tests/keylo_pc.h"
 
+#include "keylo/dos_util.h"
 #include "pc/dos/program_catalog.h"
+#include "resident/modules.h"
 #include "resident/dos_calls.h"
 #include "windows/program.h"
 
@@ -39,10 +41,90 @@ class Hooker : public pc::dos::NativeProgram {
     return 1;
   }
 };
+
+// Writes text to standard output through DOS.
+void Print(pc::dos::ProgramContext& ctx, pc::FarPtr buffer, const std::string& text) {
+  ctx.machine.mem().WriteBytes(buffer, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
+                                                                 text.size()));
+  pc::Regs q = ctx.machine.CallerRegs();
+  q.ax = 0x4000;
+  q.bx = 1;
+  q.cx = uint16_t(text.size());
+  q.ds = buffer.segment;
+  q.dx = buffer.offset;
+  ctx.machine.Int(0x21, q);
+}
+
+// FINDEXE name: the DOS utility unit's search for `name`.
+class FindExe : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override {
+    uint8_t io_result = 0;
+    DosUtil dos(ctx, io_result);
+    std::string name = ctx.command_tail;
+    name.erase(0, name.find_first_not_of(' '));
+    const bool found = dos.FindExecutable(name);
+    Print(ctx, *ctx.HeapAlloc(256), found ? "found " + name + "\r\n" : "not found " + name + "\r\n");
+    return found ? 0 : 1;
+  }
+};
+
+// KCALL: finds the resident KEYLO through the module query and calls its
+// service entry with a list of requests, printing each AL and whether the
+// other registers came back unchanged.
+class KCall : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override {
+    pc::Machine& m = ctx.machine;
+    pc::Memory& mem = m.mem();
+    const pc::FarPtr out = *ctx.HeapAlloc(256), text = *ctx.HeapAlloc(64), name = *ctx.HeapAlloc(64);
+    pc::Regs q = m.CallerRegs();
+    q.ax = resident::kQueryNewest;
+    q.es = 0;
+    q.di = 0;
+    m.Int(0x16, q);
+    pc::FarPtr record = q.ax == resident::kAnswerNewest ? pc::FarPtr{q.es, q.di} : pc::FarPtr{};
+    while (!record.IsNull() && mem.ReadPString(mem.ReadFar(record)) != "KEYLO PLUS")
+      record = mem.ReadFar(record.Plus(resident::module_record::Older));
+    if (record.IsNull()) {
+      Print(ctx, out, "no KEYLO\r\n");
+      return 1;
+    }
+    const pc::FarPtr entry = mem.ReadFar(record.Plus(resident::module_record::ServiceEntry));
+    mem.WritePString(text, "dir");
+    mem.WritePString(name, "D");
+    struct Request {
+      uint16_t ax, bx;
+      bool empty_text;
+    };
+    const Request requests[] = {{0x0300, 0, false}, {0x0300, 0, false}, {0x0401, 0, false}, {0x0500, 0x3B00, false},
+                                {0x0600, 0x3B00, false}, {0x0500, 0x3B00, false}, {0x0600, 0x3C00, true},
+                                {0x4200, 0, false}};
+    std::string report;
+    for (const Request& rq : requests) {
+      if (rq.empty_text) mem.WritePString(text, "");
+      resident::RegisterPack pack{0x1111, name.segment, text.segment, name.offset, 0x5555, text.offset,
+                                  0x7777, rq.bx, uint16_t(rq.ax | 0x99), 0, 0, 0x0001};
+      if (rq.ax == 0x0401) pack.AX = 0x0401;
+      const resident::RegisterPack sent = pack;
+      resident::CallService(m, pack, entry);
+      const bool same = pack.BP == sent.BP && pack.ES == sent.ES && pack.DS == sent.DS && pack.DI == sent.DI &&
+                        pack.SI == sent.SI && pack.DX == sent.DX && pack.CX == sent.CX && pack.BX == sent.BX &&
+                        (pack.AX >> 8) == (sent.AX >> 8) && uint8_t(pack.Flags) == uint8_t(sent.Flags);
+      char line[40];
+      std::snprintf(line, sizeof line, "%02X AL=%02X %s\r\n", rq.ax >> 8, uint8_t(pack.AX), same ? "same" : "changed");
+      report += line;
+    }
+    Print(ctx, out, report);
+    return 0;
+  }
+};
 }  // namespace
 
 void AddHooker(pc::dos::ProgramCatalog& catalog) {
   catalog.Add("HOOKER", [] { return std::make_shared<Hooker>(); });
+  catalog.Add("FINDEXE", [] { return std::make_shared<FindExe>(); });
+  catalog.Add("KCALL", [] { return std::make_shared<KCall>(); });
 }
 
 KeyloPc::KeyloPc(pc::Adapter adapter, int rows) {
@@ -55,7 +137,7 @@ KeyloPc::KeyloPc(pc::Adapter adapter, int rows) {
   keylo::AddToCatalog(config.programs, &last_keylo);
   windows::AddToCatalog(config.programs);
   AddHooker(config.programs);
-  for (const char* name : {"COMMAND.COM", "HOOKER.COM", "WINDEMO.EXE"}) {
+  for (const char* name : {"COMMAND.COM", "HOOKER.COM", "WINDEMO.EXE", "FINDEXE.EXE", "KCALL.EXE"}) {
     std::string program(name);
     program.resize(program.find('.'));
     EXPECT_TRUE(pc::dos::WriteProgramImage(config.programs, program, drive / name));

@@ -52,8 +52,13 @@ struct Grid {
 // The rows of two grids that differ, for failure messages.
 std::string GridDiff(const Grid& want, const Grid& got);
 
-// A small resident program that takes over one vector (hex on its command
-// line) and chains to the previous handler: a program loaded after KEYLO.
+// Small programs the tests start at the prompt:
+//   HOOKER nn     a resident program that takes over vector nn (hex) and chains
+//                 on: a program loaded after KEYLO
+//   FINDEXE name  the DOS utility unit's FindExecutable: "found NAME" or "not found NAME"
+//   KCALL         finds KEYLO through the module query and calls its service
+//                 entry with requests 3, 3, 4, 5, 6 ("dir" on F1), 5, 6 (empty
+//                 text, F2) and 42h, one line each: "nn AL=xx same|changed"
 void AddHooker(pc::dos::ProgramCatalog& catalog);
 
 class KeyloPc {
