@@ -52,16 +52,28 @@ TEST(ConfigHarnessTest, APatchedMainMenuKeyIsObeyedAtTheNextStart) {
   EXPECT_TRUE(run.Screen() == under);
 }
 
-TEST(ConfigHarnessTest, TwoHotKeysOnOneScanCodeStopTheStart) {
-  KeyloPc run;
-  // The End macro key on Ctrl + the scan code of the Begin macro key.
-  run.WriteKeylo([](std::vector<uint8_t>& f) { PatchWord(f, offsetof(ConfigBlock, EndMacroKey), 0x040D); });
-  run.Boot();
-  run.Type("CLS<Enter>KEYLO<Enter>");
-  EXPECT_EQ(run.Row(5), "Unable to install KEYLO PLUS. Aborting...");
-  EXPECT_EQ(run.LastExitCode(), 1);
-  run.Type("CLS<Enter>MEM<Enter>");
-  EXPECT_EQ(run.Text().find("KEYLO"), std::string::npos) << run.Text();
+TEST(ConfigHarnessTest, HotKeysThePopUpsRefuseStopTheStart) {
+  struct Case {
+    const char* name;
+    size_t field;
+    uint16_t key;
+  };
+  const Case cases[] = {
+      // The End macro key on Ctrl + the scan code of the Begin macro key.
+      {"same scan code", offsetof(ConfigBlock, EndMacroKey), 0x040D},
+      {"scan code 89", offsetof(ConfigBlock, MainMenuKey), 0x0859},
+      {"scan code 0", offsetof(ConfigBlock, ScreenReaderKey), 0x0800},
+  };
+  for (const Case& c : cases) {
+    KeyloPc run;
+    run.WriteKeylo([&c](std::vector<uint8_t>& f) { PatchWord(f, c.field, c.key); });
+    run.Boot();
+    run.Type("CLS<Enter>KEYLO<Enter>");
+    EXPECT_EQ(run.Row(5), "Unable to install KEYLO PLUS. Aborting...") << c.name;
+    EXPECT_EQ(run.LastExitCode(), 1) << c.name;
+    run.Type("CLS<Enter>MEM<Enter>");
+    EXPECT_EQ(run.Text().find("KEYLO"), std::string::npos) << c.name << "\n" << run.Text();
+  }
 }
 
 TEST(ConfigHarnessTest, TheMacroMemoryIsKeptBehindTheProgram) {

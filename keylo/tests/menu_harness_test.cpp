@@ -16,14 +16,15 @@ struct Item {
 };
 constexpr Item kItems[] = {{4, 4}, {10, 6}, {18, 4}, {24, 5}, {31, 4}, {37, 6}, {45, 9}, {56, 6}, {64, 7}, {73, 5}};
 
-// The screen `under` with the menu bar over rows 1-3, item `item` (1-10) highlighted.
-Grid WithMenu(Grid g, int item) {
-  g.Put(0, 0, "\xD5" + std::string(78, '\xCD') + "\xB8", kText);
-  g.Put(0, 22, " KEYLO PLUS: Macro Processor 5.21 ", kHigh);
-  g.Put(1, 0, "\xB3" + std::string(kBar) + "\xB3", kText);
-  g.Put(2, 0, "\xD4" + std::string(78, '\xCD') + "\xBE", kText);
+// The screen `under` with the menu bar over rows 1-3, item `item` (1-10)
+// highlighted, in the colour set's text and highlight attributes.
+Grid WithMenu(Grid g, int item, uint8_t text = kText, uint8_t high = kHigh) {
+  g.Put(0, 0, "\xD5" + std::string(78, '\xCD') + "\xB8", text);
+  g.Put(0, 22, " KEYLO PLUS: Macro Processor 5.21 ", high);
+  g.Put(1, 0, "\xB3" + std::string(kBar) + "\xB3", text);
+  g.Put(2, 0, "\xD4" + std::string(78, '\xCD') + "\xBE", text);
   const Item& it = kItems[item - 1];
-  g.Paint(1, it.column - 2, it.width + 2, kHigh);
+  g.Paint(1, it.column - 2, it.width + 2, high);
   return g;
 }
 
@@ -126,6 +127,36 @@ TEST_F(MenuTest, UnloadFromTheMenuFreesTheProgram) {
   EXPECT_EQ(run.Text().find("KEYLO"), std::string::npos) << run.Text();
   run.Type("CLS<Enter>KEYLO<Enter>");
   EXPECT_EQ(run.Row(5), "KEYLO PLUS loaded, press <Alt>` to activate main menu.");
+}
+
+// The monochrome set on a monochrome adapter in mode 7; a screen of 50 rows
+// saved and given back whole.
+TEST(MenuScreensTest, ColourSetAndScreenHeightFollowTheAdapter) {
+  struct Case {
+    const char* name;
+    pc::Adapter adapter;
+    int rows;
+    uint8_t text, high;
+  };
+  const Case cases[] = {
+      {"mda", pc::Adapter::Mda, 25, 0x07, 0x70},
+      {"cga", pc::Adapter::Cga, 25, 0x0E, 0x1F},
+      {"ega43", pc::Adapter::Ega, 43, 0x0E, 0x1F},
+      {"vga50", pc::Adapter::Vga, 50, 0x0E, 0x1F},
+  };
+  for (const Case& c : cases) {
+    KeyloPc run(c.adapter, c.rows);
+    run.Boot();
+    for (int i = 0; i < c.rows / 8; ++i) run.Type("DIR<Enter>");
+    run.Type("KEYLO<Enter>");
+    const Grid under = run.Screen();
+    ASSERT_EQ(under.rows, c.rows) << c.name;
+    run.Type("<Alt+`>");
+    const Grid want = WithMenu(under, 1, c.text, c.high), got = run.Screen();
+    EXPECT_TRUE(got == want) << c.name << "\n" << GridDiff(want, got);
+    run.Type("<Esc>");
+    EXPECT_TRUE(run.Screen() == under) << c.name << "\n" << GridDiff(under, run.Screen());
+  }
 }
 
 }  // namespace
