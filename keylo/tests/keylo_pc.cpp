@@ -121,7 +121,35 @@ class KCall : public pc::dos::NativeProgram {
 };
 }  // namespace
 
+// DESKTOP [P]: a resident program whose timer handler carries the old
+// desktop program's signature in the four bytes before it; with P the
+// handler's code also holds the compare-and-jump that KEYLO patches.
+class Desktop : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override {
+    pc::Machine& m = ctx.machine;
+    pc::Memory& mem = m.mem();
+    const pc::FarPtr area = *ctx.HeapAlloc(64);
+    const pc::FarPtr handler = area.Plus(16);
+    const uint8_t signature[] = {0x00, 'S', 'K', 'B', 'I'};
+    mem.WriteBytes(handler.Plus(-5), signature);
+    const pc::FarPtr prev = resident::GetVector(m, 0x08);
+    ctx.RegisterRoutine(handler, "desktop timer", [prev](pc::Regs&) { return pc::Exit::JumpTo(prev); });
+    if (ctx.command_tail.find('P') != std::string::npos) {
+      const uint8_t code[] = {0x8C, 0xCB, 0x3B, 0xC3, 0x74, 0x02};
+      mem.WriteBytes(handler.Plus(8), code);
+    }
+    resident::SetVector(m, 0x08, handler);
+    pc::Regs q = ctx.regs;
+    q.ax = 0x3100;
+    q.dx = uint16_t(ctx.heap_ptr.segment + 1 - ctx.psp);
+    m.Int(0x21, q);
+    return 1;
+  }
+};
+
 void AddHooker(pc::dos::ProgramCatalog& catalog) {
+  catalog.Add("DESKTOP", [] { return std::make_shared<Desktop>(); });
   catalog.Add("HOOKER", [] { return std::make_shared<Hooker>(); });
   catalog.Add("FINDEXE", [] { return std::make_shared<FindExe>(); });
   catalog.Add("KCALL", [] { return std::make_shared<KCall>(); });
@@ -137,7 +165,7 @@ KeyloPc::KeyloPc(pc::Adapter adapter, int rows) {
   keylo::AddToCatalog(config.programs, &last_keylo);
   windows::AddToCatalog(config.programs);
   AddHooker(config.programs);
-  for (const char* name : {"COMMAND.COM", "HOOKER.COM", "WINDEMO.EXE", "FINDEXE.EXE", "KCALL.EXE"}) {
+  for (const char* name : {"COMMAND.COM", "HOOKER.COM", "WINDEMO.EXE", "FINDEXE.EXE", "KCALL.EXE", "DESKTOP.EXE"}) {
     std::string program(name);
     program.resize(program.find('.'));
     EXPECT_TRUE(pc::dos::WriteProgramImage(config.programs, program, drive / name));

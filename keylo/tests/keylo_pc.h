@@ -59,6 +59,8 @@ std::string GridDiff(const Grid& want, const Grid& got);
 //   KCALL         finds KEYLO through the module query and calls its service
 //                 entry with requests 3, 3, 4, 5, 6 ("dir" on F1), 5, 6 (empty
 //                 text, F2) and 42h, one line each: "nn AL=xx same|changed"
+//   DESKTOP [P]   a resident program whose timer handler looks like the old
+//                 desktop program's (P: with the jump that can be patched)
 void AddHooker(pc::dos::ProgramCatalog& catalog);
 
 class KeyloPc {

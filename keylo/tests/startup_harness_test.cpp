@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "keylo/keylo.h"
 #include "keylo/tests/keylo_pc.h"
 
 namespace keylo::testing {
@@ -101,6 +102,27 @@ TEST(StartupHarnessTest, AProgramHookedAfterKeyloStopsTheUnload) {
   EXPECT_EQ(run.Row(5), "Unable to unload KEYLO PLUS");
   EXPECT_EQ(run.LastExitCode(), 0);
   EXPECT_TRUE(MemShowsKeylo(run));
+}
+
+TEST(StartupHarnessTest, AfterTheOldDesktopProgramKeyloInstallsOnlyWhenItCanPatchIt) {
+  {
+    KeyloPc run;
+    run.Boot();
+    run.Type("DESKTOP<Enter>CLS<Enter>KEYLO<Enter>");
+    EXPECT_EQ(run.Row(5), "Can't be loaded after SideKick!");
+    EXPECT_EQ(run.LastExitCode(), 1);
+  }
+  KeyloPc run;
+  run.Boot();
+  run.Type("DESKTOP P<Enter>CLS<Enter>KEYLO<Enter>");
+  EXPECT_EQ(run.Row(5), "KEYLO PLUS loaded, press <Alt>` to activate main menu.");
+  // The jump in the desktop program's timer handler became a short jump.
+  const resident::HookRegistry& registry = *run.last_keylo->keylo()->registry;
+  pc::FarPtr desktop{};
+  for (int e = 1; e <= resident::HookRegistry::kEntries; ++e)
+    if (registry.Entry(e).InUse && registry.Entry(e).Vector == 0x08) desktop = registry.Entry(e).PreviousHandler;
+  ASSERT_FALSE(desktop.IsNull());
+  EXPECT_EQ(run.h->mem().Read8(desktop.Plus(12)), 0xEB);
 }
 
 }  // namespace
