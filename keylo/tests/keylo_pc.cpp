@@ -148,7 +148,26 @@ class Desktop : public pc::dos::NativeProgram {
   }
 };
 
+// MODE40: switches to the 40-column text mode, reads one key, switches back.
+class Mode40 : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override {
+    pc::Machine& m = ctx.machine;
+    pc::Regs q = ctx.regs;
+    q.ax = 0x0001;
+    m.Int(0x10, q);
+    q = ctx.regs;
+    q.ax = 0x0000;
+    m.Int(0x16, q);
+    q = ctx.regs;
+    q.ax = 0x0003;
+    m.Int(0x10, q);
+    return 0;
+  }
+};
+
 void AddHooker(pc::dos::ProgramCatalog& catalog) {
+  catalog.Add("MODE40", [] { return std::make_shared<Mode40>(); });
   catalog.Add("DESKTOP", [] { return std::make_shared<Desktop>(); });
   catalog.Add("HOOKER", [] { return std::make_shared<Hooker>(); });
   catalog.Add("FINDEXE", [] { return std::make_shared<FindExe>(); });
@@ -165,7 +184,7 @@ KeyloPc::KeyloPc(pc::Adapter adapter, int rows) {
   keylo::AddToCatalog(config.programs, &last_keylo);
   windows::AddToCatalog(config.programs);
   AddHooker(config.programs);
-  for (const char* name : {"COMMAND.COM", "HOOKER.COM", "WINDEMO.EXE", "FINDEXE.EXE", "KCALL.EXE", "DESKTOP.EXE"}) {
+  for (const char* name : {"COMMAND.COM", "HOOKER.COM", "WINDEMO.EXE", "FINDEXE.EXE", "KCALL.EXE", "DESKTOP.EXE", "MODE40.EXE"}) {
     std::string program(name);
     program.resize(program.find('.'));
     EXPECT_TRUE(pc::dos::WriteProgramImage(config.programs, program, drive / name));

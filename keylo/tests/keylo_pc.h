@@ -61,6 +61,7 @@ std::string GridDiff(const Grid& want, const Grid& got);
 //                 text, F2) and 42h, one line each: "nn AL=xx same|changed"
 //   DESKTOP [P]   a resident program whose timer handler looks like the old
 //                 desktop program's (P: with the jump that can be patched)
+//   MODE40        reads one key in the 40-column text mode
 void AddHooker(pc::dos::ProgramCatalog& catalog);
 
 class KeyloPc {

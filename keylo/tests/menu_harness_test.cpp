@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "keylo/tests/keylo_pc.h"
+#include "pc/devices/speaker.h"
 
 namespace keylo::testing {
 namespace {
@@ -127,6 +128,21 @@ TEST_F(MenuTest, UnloadFromTheMenuFreesTheProgram) {
   EXPECT_EQ(run.Text().find("KEYLO"), std::string::npos) << run.Text();
   run.Type("CLS<Enter>KEYLO<Enter>");
   EXPECT_EQ(run.Row(5), "KEYLO PLUS loaded, press <Alt>` to activate main menu.");
+}
+
+TEST_F(MenuTest, OnAScreenOf40ColumnsTheHotKeyOnlyBeeps) {
+  run.Type("MODE40<Enter>");
+  const Grid before = run.Screen();
+  const size_t tones = run.h->pc().Find<pc::Speaker>()->tones().size();
+  run.Type("<Alt+`><wait 300>");
+  EXPECT_EQ(run.h->pc().Find<pc::Speaker>()->tones().size(), tones + 1);
+  EXPECT_TRUE(run.Screen() == before) << GridDiff(before, run.Screen());
+  run.Type("x");
+  EXPECT_EQ(run.LastExitCode(), 0);
+  // The menu opens again once the screen suits it.
+  run.Type("<Alt+`>");
+  EXPECT_EQ(run.Screen().Text(1).substr(0, 8), "\xB3  Edit ");
+  run.Type("<Esc>");
 }
 
 // The monochrome set on a monochrome adapter in mode 7; a screen of 50 rows
