@@ -10,6 +10,7 @@ if("shell" IN_LIST DOSPC_PARTS AND "windows" IN_LIST DOSPC_PARTS AND "reloc" IN_
     ${CMAKE_CURRENT_LIST_DIR}/config_harness_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menu_harness_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menu_over_programs_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/message_box_harness_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/service_harness_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup_harness_test.cpp
   )
