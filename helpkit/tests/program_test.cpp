@@ -17,6 +17,9 @@
 #include "helpkit/program.h"
 #include "pc/harness/harness.h"
 #include "shell/program.h"
+#if HELPKIT_WITH_RIREV
+#include "viewer/rirev_program.h"
+#endif
 
 namespace helpkit {
 namespace {
@@ -44,7 +47,11 @@ class TempDir {
 const fs::path kDrive = DOSPC_DRIVE;
 const fs::path kKit = HELPKIT_KIT;
 const char* kMembers[] = {"NOTICE.TXT",   "AUTOLARC.BAT", "BWRK.TXT",    "KEYLOHLP.TXT", "RIREVHLP.TXT",
-                          "HLPCHLP.TXT", "WINDHLP.TXT",  "QUIBHLP.TXT", "HLPCOMP.EXE"};
+                          "HLPCHLP.TXT", "WINDHLP.TXT",  "QUIBHLP.TXT", "HLPCOMP.EXE",
+#if HELPKIT_WITH_RIREV
+                          "RIREV.EXE"
+#endif
+};
 
 // A PC whose C: holds the command interpreter, HLPCOMP and HELPKIT, with an
 // empty folder KIT to unpack into.
@@ -58,6 +65,9 @@ class HelpkitTest : public ::testing::Test {
     shell::AddToCatalog(cfg.programs);
     helpc::AddToCatalog(cfg.programs);
     AddToCatalog(cfg.programs);
+#if HELPKIT_WITH_RIREV
+    viewer::AddToCatalog(cfg.programs);
+#endif
     h_ = std::make_unique<pc::Harness>(cfg);
     h_->Boot();
     ASSERT_TRUE(h_->Type("CD KIT<Enter>"));
@@ -98,6 +108,22 @@ TEST_F(HelpkitTest, CompileUnpacksEverythingAndBuildsTheDatabase) {
   // The batch file's prompt comes back in the unpacking folder.
   EXPECT_EQ(RowsFrom("C:\\KIT>").back(), "C:\\KIT>");
 }
+
+#if HELPKIT_WITH_RIREV
+// The viewer the kit carries finds the database it built in the same folder
+// and pops up its first topic for the word at the cursor.
+TEST_F(HelpkitTest, AfterCompileTheViewerShowsHelpOnHelp) {
+  ASSERT_TRUE(h_->Type("\\HELPKIT COMPILE<Enter>y"));
+  ASSERT_TRUE(h_->Type("CLS<Enter>RIREV /N<Enter>"));
+  ASSERT_NE(h_->Text().find("Installing RIREV"), std::string::npos) << h_->Text();
+  ASSERT_TRUE(h_->Type("ECHO Help<LShift+F1>"));
+  ASSERT_EQ(h_->state(), pc::GuestState::Idle) << h_->fault();
+  int title_row = -1;
+  for (int r = 0; r < h_->Rows(); ++r)
+    if (h_->Row(r).find("═ Help on Help ═") != std::string::npos) title_row = r;
+  EXPECT_GT(title_row, 5) << h_->Text();  // the cursor is in the upper half: the window at the bottom
+}
+#endif
 
 TEST_F(HelpkitTest, NoAtTheStartUnpacksNothing) {
   ASSERT_TRUE(h_->Type("\\HELPKIT<Enter>n"));
