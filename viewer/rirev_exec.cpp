@@ -16,8 +16,13 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// NAME=value of the environment block at `segment`, or "".
-std::string EnvironmentValue(const pc::Memory& mem, uint16_t segment, const std::string& name) {
+}  // namespace
+
+// NAME=value of the program's environment, or "".
+std::string RirevProgram::EnvironmentValue(const std::string& name) {
+  const pc::Memory& mem = ctx_->machine.mem();
+  const uint16_t segment = mem.Read16(pc::FarPtr{ctx_->psp, 0x2C});
+  if (segment == 0) return "";
   uint16_t at = 0;
   while (at < 0x7FFF) {
     const std::string entry = mem.ReadAsciiz(pc::FarPtr{segment, at}, 0x400);
@@ -27,8 +32,6 @@ std::string EnvironmentValue(const pc::Memory& mem, uint16_t segment, const std:
   }
   return "";
 }
-
-}  // namespace
 
 std::string RirevProgram::FindChild(shell::Dos& dos, const std::string& name) {
   const auto exists = [&](const std::string& path) {
@@ -48,8 +51,7 @@ std::string RirevProgram::FindChild(shell::Dos& dos, const std::string& name) {
   };
   if (std::string here = in_dir(""); !here.empty()) return here;
   if (part != std::string::npos) return "";
-  const uint16_t env = ctx_->machine.mem().Read16(pc::FarPtr{ctx_->psp, 0x2C});
-  const std::string path = env ? EnvironmentValue(ctx_->machine.mem(), env, "PATH") : "";
+  const std::string path = EnvironmentValue("PATH");
   size_t start = 0;
   while (start < path.size()) {
     size_t end = path.find(';', start);
@@ -87,8 +89,7 @@ void RirevProgram::RunChild() {
   uint8_t error = 2;  // file not found
   if (!program.empty()) {
     if (Upper(program.substr(program.size() - 4)) == ".BAT") {
-      const uint16_t env = ctx.machine.mem().Read16(pc::FarPtr{ctx.psp, 0x2C});
-      std::string comspec = env ? EnvironmentValue(ctx.machine.mem(), env, "COMSPEC") : "";
+      std::string comspec = EnvironmentValue("COMSPEC");
       if (comspec.empty()) comspec = "C:\\COMMAND.COM";
       child_tail = " /C " + program + tail;
       program = comspec;

@@ -69,6 +69,10 @@ bool RirevProgram::Prepare(bool place_away_from_cursor) {
 }
 
 void RirevProgram::Popup(PopupKind kind) {
+  if (!hw_) {  // neither a new file nor the previous one could be opened
+    Tone(400, 200);
+    return;
+  }
   uint16_t position = 0, shape = 0;
   screen_->SaveCursor(position, shape);
   if (Prepare(kind != PopupKind::Previous)) {
@@ -99,7 +103,7 @@ void RirevProgram::Popup(PopupKind kind) {
         }
         break;
     }
-    help_->HideHelp(*hw_);
+    if (hw_) help_->HideHelp(*hw_);
   }
   screen_->RestoreCursor(position, shape);
 }
@@ -136,7 +140,7 @@ bool RirevProgram::ActOnClosing() {
       return help_->ShowTopic(*hw_, hw_->Topic);
     case kHelpLoadFile:
       LoadHelpFile();
-      return false;
+      return false;  // the pop-up ends; the next one shows the new file
     default:
       return false;
   }
@@ -168,6 +172,5 @@ void RirevProgram::MoveWindow() {
   help_->PlaceHelp(*hw_, left_, top_, uint8_t(top_ + hw_->Height - 1));
 }
 
-void RirevProgram::LoadHelpFile() {}
 
 }  // namespace viewer

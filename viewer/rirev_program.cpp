@@ -169,11 +169,21 @@ void RirevProgram::OpenHelpFile() {
     case OpenNoMemory: Fatal("Insufficient memory", 1);
     default: Fatal("Error " + std::to_string(result) + " opening help file", 4);
   }
-  // As many index columns as names of NameSize - 1 cells and a blank fit
-  // inside the frame.
+  ChooseIndexColumns();
+  if (!screen_->SaveRect(1, 12, 80, 14, true, dialog_)) runtime_->Exit(1);
+  // The line editor of the load-file dialog and its key table.
+  const pc::FarPtr edit_keys = *ctx_->HeapAlloc(screen::kEditKeyTableBytes);
+  mem.WriteBytes(edit_keys,
+                 std::span<const uint8_t>(screen::DefaultEditKeyArray()).subspan(screen::kEditKeyTableOffset));
+  mouse_ = std::make_unique<screen::Mouse>(*screen_, *arena_);
+  editor_ = std::make_unique<screen::LineEditor>(*screen_, *mouse_, edit_keys);
+  editor_->UpperCaseInput = true;
+}
+
+// As many index columns as names of NameSize cells fit inside the frame.
+void RirevProgram::ChooseIndexColumns() {
   const int inner = std::max(1, int(hw_->Width) - 4);
   hw_->IndexColumns = uint8_t(std::clamp(inner / std::max(1, int(hw_->Header.NameSize)), 1, 255));
-  if (!screen_->SaveRect(1, 12, 80, 14, true, dialog_)) runtime_->Exit(1);
 }
 
 void RirevProgram::DefinePopups() {

@@ -13,6 +13,8 @@
 #include "resident/hook_registry.h"
 #include "resident/manager.h"
 #include "resident/runtime.h"
+#include "screen/editor.h"
+#include "screen/mouse.h"
 #include "screen/screen.h"
 #include "viewer/help_window.h"
 #include "viewer/rirev_options.h"
@@ -54,7 +56,13 @@ class RirevProgram : public pc::dos::NativeProgram {
   void ShowAndAct(uint16_t topic);
   bool ActOnClosing();
   void MoveWindow();
+  // The load-file command (rirev_load.cpp).
   void LoadHelpFile();
+  bool FileExists(const std::string& path);
+  bool FoundOnPath(const std::string& name);
+  bool OpenInWindow(const std::string& name, uint8_t& result);
+  void ChooseIndexColumns();
+  std::string EnvironmentValue(const std::string& name);
   void Tone(uint16_t hz, uint16_t ms);
   HelpColors ChooseColors();
 
@@ -69,6 +77,8 @@ class RirevProgram : public pc::dos::NativeProgram {
   std::unique_ptr<resident::HookRegistry> registry_;
   std::unique_ptr<resident::Manager> manager_;
   std::unique_ptr<HelpUnit> help_;
+  std::unique_ptr<screen::Mouse> mouse_;  // never started: the editor only hides it
+  std::unique_ptr<screen::LineEditor> editor_;
   HelpWindow* hw_ = nullptr;
   pc::FarPtr text_{};      // DOS output and file names
   pc::FarPtr name_{};      // the module name

@@ -127,3 +127,61 @@ TEST_F(RirevPopupTest, ColourSetsFollowTheScreenAndTheOption) {
 
 }  // namespace
 }  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// A second help file whose first topic has another name.
+std::vector<uint8_t> OtherHelp() { return CompileHelp("!TOPIC 1 Other\n!INDEX 1\nThe other file.\n"); }
+
+TEST_F(RirevPopupTest, F3LoadsAnotherHelpFileFromTheBox) {
+  WriteFile("OTHER.HLP", OtherHelp());
+  Install();
+  Type("ECHO Alpha");
+  const std::vector<std::string> before = Screen();
+  Type("<LShift+F1><F3>");
+  const auto rule = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "═";
+    return s;
+  };
+  EXPECT_EQ(Rows(12, 14), (std::vector<std::string>{"╒" + rule(29) + " New Help Database " + rule(30) + "╕",
+                                                    "│ Enter name:" + std::string(66, ' ') + "│",
+                                                    "╘" + rule(78) + "╛"}))
+      << h_->Text();
+  Type("nothere<Enter>");
+  EXPECT_EQ(Row(13).rfind("│ NOTHERE.HLP not found  ", 0), 0u) << Row(13);
+  Type("x");
+  EXPECT_EQ(Screen(), before);  // the box and the window are gone
+  Type("<LShift+F1><F3>other<Enter>");
+  EXPECT_EQ(Screen(), before);
+  Type("<LShift+F3>");  // the index of the new file
+  EXPECT_EQ(Chars(43, 15, 50, 15)[0], "Other   ") << h_->Text();
+  Type("<Esc>");
+}
+
+TEST_F(RirevPopupTest, AFileThatCannotBeOpenedLeavesThePreviousOne) {
+  WriteFile("BROKEN.HLP", std::vector<uint8_t>(300, 0x41));
+  Install();
+  Type("ECHO Alpha<LShift+F1><F3>broken<Enter>");
+  EXPECT_EQ(Row(13).rfind("│ Error 106 loading BROKEN.HLP  ", 0), 0u) << Row(13);
+  Type("x");
+  Type("<LShift+F1>");
+  EXPECT_EQ(Head(41, 14), kAlphaHead) << h_->Text();
+  Type("<Esc>");
+}
+
+TEST_F(RirevPopupTest, ExecModeRunsTheCommandWithThePopupsActive) {
+  Boot();
+  Type("RIREV HELP /N /E COMMAND<Enter>");
+  EXPECT_EQ(h_->Text().find("Installing"), std::string::npos);
+  Type("ECHO Alpha<LShift+F1>");
+  EXPECT_EQ(Head(41, 14), kAlphaHead) << h_->Text();
+  Type("<Esc><Enter>EXIT<Enter>");
+  // RIREV ended with the child and left nothing resident.
+  Type("RIREV /U<Enter>");
+  EXPECT_NE(h_->Text().find("RIREV not currently installed"), std::string::npos) << h_->Text();
+}
+
+}  // namespace
+}  // namespace viewer::testing

@@ -77,3 +77,20 @@ TEST_F(RirevTest, InstallsWithNAndASecondStartRemovesIt) {
 
 }  // namespace
 }  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+TEST_F(RirevTest, ExecModeEndsWithZeroOrTheDosError) {
+  Run("HELP /N /E NOSUCH");
+  EXPECT_EQ(h_->state(), pc::GuestState::Off);
+  EXPECT_EQ(result_.exit_code, 2);
+  EXPECT_EQ(Rows(1, 4), (std::vector<std::string>{"RIREV Version 1.09", "Unable to execute program. DOS error 2", "",
+                                                   "RIREV /? for help"}));
+  Run("HELP /N /E COMMAND /C EXIT");
+  EXPECT_EQ(h_->state(), pc::GuestState::Off);
+  EXPECT_EQ(result_.exit_code, 0);
+}
+
+}  // namespace
+}  // namespace viewer::testing
