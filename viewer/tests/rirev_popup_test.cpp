@@ -57,6 +57,12 @@ TEST_F(RirevPopupTest, LookupMatchesWholeNamesIgnoringCaseThenBeginnings) {
     EXPECT_EQ(Chars(41, 14, 80, 14)[0], c.title_row) << c.word;
     Type("<Esc>");
   }
+  // A whole name wins over an earlier topic that only begins with the word.
+  WriteFile("WORDS.HLP", CompileHelp("!TOPIC 1 Betamax\n!INDEX 1\nTape.\n!TOPIC 2 Beta\n!INDEX 2\nLetter.\n"));
+  Install("WORDS /N");
+  Type("ECHO beta<LShift+F1>");
+  EXPECT_EQ(Chars(41, 14, 80, 14)[0], "╒════════════════ Beta ════════════════╕") << h_->Text();
+  Type("<Esc>");
   // No name begins with the word: the index.
   Install();
   Type("ECHO Omega<LShift+F1>");
