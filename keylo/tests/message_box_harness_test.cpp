@@ -63,6 +63,34 @@ TEST_F(MessageBoxTest, AskStringTakesSeventyLessThePromptAndItsBlankLessTwo) {
   }
 }
 
+TEST_F(MessageBoxTest, ChooseFromMenuOnAVerticalMenuWithAndWithoutWrap) {
+  struct Case {
+    bool wrap;
+    const char* keys;
+    int item;     // the current item afterwards
+    uint8_t result;
+  };
+  const Case cases[] = {
+      {true, "<Up><Enter>", 9, 0},          // wraps from the first to the last
+      {true, "<End><Down><Enter>", 1, 0},   // and from the last to the first
+      {false, "<Up><Enter>", 1, 0},         // without wrap: stays
+      {false, "<End><Down><Up><Enter>", 8, 0},
+      {true, "<Down><Right><Left><Down><Esc>", 3, 0x1B},  // Left and Right do nothing here
+  };
+  for (const Case& c : cases) {
+    uint16_t current = 1;
+    uint8_t result = 0xFF;
+    int redraws = 0;
+    PopUp([&](Keylo& kk) {
+      result = kk.ChooseFromMenu(MenuLayout::Vertical, c.wrap, 9, current, "", [&redraws] { ++redraws; });
+    });
+    run.Type(std::string("<Alt+`>") + c.keys);
+    EXPECT_EQ(current, c.item) << c.keys;
+    EXPECT_EQ(result == 0x1B, c.result == 0x1B) << c.keys;
+    EXPECT_GE(redraws, 2) << c.keys;
+  }
+}
+
 TEST_F(MessageBoxTest, ShowAndWaitCutsTheMessageAndThePressAnyKeyToEightyCharacters) {
   const Grid under = run.Screen();
   PopUp([](Keylo& kk) { kk.ShowAndWait(std::string(70, 'x')); });
