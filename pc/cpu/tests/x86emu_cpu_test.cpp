@@ -1,0 +1,307 @@
+// Small real-mode programs, assembled by hand below, run on a bare Memory.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "pc/cpu/x86emu_cpu.h"
+
+namespace pc::cpu {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t kHlt = 0xF4;
+constexpr uint16_t kArithFlags = flag::Carry | flag::Zero | flag::Sign | flag::Overflow | flag::Parity;
+
+// A host that records port writes and lets each test decide about interrupts.
+struct TestHost : CpuHost {
+  std::function<bool(uint8_t, Regs&)> on_int = [](uint8_t, Regs&) { return false; };
+  std::function<bool(Regs&)> on_invalid = [](Regs&) { return false; };
+  std::function<void(uint16_t, uint8_t)> on_out = [](uint16_t, uint8_t) {};
+  std::map<uint16_t, uint8_t> ports;
+  std::vector<std::pair<uint16_t, uint8_t>> outs;
+  std::vector<uint16_t> ins;
+
+  bool SoftwareInterrupt(uint8_t n, Regs& r) override { return on_int(n, r); }
+  bool InvalidOpcode(Regs& r) override { return on_invalid(r); }
+  uint8_t In(uint16_t port) override {
+    ins.push_back(port);
+    auto it = ports.find(port);
+    return it == ports.end() ? 0xFF : it->second;
+  }
+  void Out(uint16_t port, uint8_t value) override {
+    outs.emplace_back(port, value);
+    on_out(port, value);
+  }
+};
+
+class CpuTest : public ::testing::Test {
+ protected:
+  // Code at 1000:0100 with the stack at 1000:FFFE and DS = ES = 1000h.
+  void Load(const Bytes& code, Regs start = {}) {
+    Put(FarPtr{0x1000, 0x0100}, code);
+    start.cs = start.ds = start.es = start.ss = 0x1000;
+    start.ip = 0x0100;
+    start.sp = 0xFFFE;
+    cpu->set_regs(start);
+  }
+  void Put(FarPtr at, const Bytes& bytes) { mem->WriteBytes(at, bytes); }
+  Regs RunToHalt() {
+    RunResult result = cpu->Run(100000);
+    EXPECT_EQ(result.stop, Stop::Halted);
+    return cpu->regs();
+  }
+
+  std::unique_ptr<Memory> mem = std::make_unique<Memory>();
+  TestHost host;
+  std::unique_ptr<Cpu> cpu = MakeX86emuCpu(*mem, host);
+};
+
+struct ArithCase {
+  const char* name;
+  Bytes code;  // ends before HLT
+  uint16_t ax, bx, dx;
+  uint16_t want_ax, want_dx, want_flags;
+  uint16_t flags_defined = kArithFlags;  // the flags the instruction defines
+};
+
+TEST_F(CpuTest, ArithmeticSetsResultsAndFlags) {
+  const ArithCase cases[] = {
+      {"add wraps to zero", {0x01, 0xD8}, 0xFFFF, 1, 0, 0, 0, flag::Carry | flag::Zero | flag::Parity},
+      {"add overflows sign", {0x01, 0xD8}, 0x7FFF, 1, 0, 0x8000, 0, flag::Sign | flag::Overflow | flag::Parity},
+      {"sub borrows", {0x29, 0xD8}, 1, 2, 0, 0xFFFF, 0, flag::Carry | flag::Sign | flag::Parity},
+      {"mul widens into dx", {0xF7, 0xE3}, 0x1234, 0x0100, 0, 0x3400, 0x0012, flag::Carry | flag::Overflow,
+       flag::Carry | flag::Overflow},
+      {"div leaves remainder", {0xF7, 0xF3}, 100, 7, 0, 14, 2, 0, 0},
+      {"shl shifts out the top", {0xD1, 0xE0}, 0x8001, 0, 0, 0x0002, 0, flag::Carry | flag::Overflow,
+       flag::Carry | flag::Overflow},
+      {"neg of zero clears carry", {0xF7, 0xD8}, 0, 0, 0, 0, 0, flag::Zero | flag::Parity},
+  };
+  for (const ArithCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes code = c.code;
+    code.push_back(kHlt);
+    Regs start;
+    start.ax = c.ax, start.bx = c.bx, start.dx = c.dx;
+    start.flags = flag::Reserved;
+    Load(code, start);
+    Regs r = RunToHalt();
+    EXPECT_EQ(r.ax, c.want_ax);
+    EXPECT_EQ(r.dx, c.want_dx);
+    EXPECT_EQ(r.flags & c.flags_defined, c.want_flags);
+    EXPECT_EQ(r.flags & flag::Reserved, flag::Reserved);
+  }
+}
+
+TEST_F(CpuTest, StringInstructionsCopyScanAndStoreBackwards) {
+  Put(FarPtr{0x1000, 0x0200}, {'H', 'e', 'l', 'l', 'o'});
+  Load({
+      0xFC,                    // cld
+      0xBE, 0x00, 0x02,        // mov si,0200h
+      0xBF, 0x00, 0x03,        // mov di,0300h
+      0xB9, 0x05, 0x00,        // mov cx,5
+      0xF3, 0xA4,              // rep movsb
+      0xBF, 0x00, 0x03,        // mov di,0300h
+      0xB9, 0x05, 0x00,        // mov cx,5
+      0xB0, 'l',               // mov al,'l'
+      0xF2, 0xAE,              // repne scasb
+      0x89, 0xFB,              // mov bx,di
+      0x89, 0xCA,              // mov dx,cx
+      0xFD,                    // std
+      0xBF, 0x06, 0x04,        // mov di,0406h
+      0xB9, 0x03, 0x00,        // mov cx,3
+      0xB8, 0xAA, 0x55,        // mov ax,55AAh
+      0xF3, 0xAB,              // rep stosw
+      0xFC,                    // cld
+      kHlt,
+  });
+  Regs r = RunToHalt();
+  EXPECT_EQ(mem->ReadBytes(FarPtr{0x1000, 0x0300}, 5), (Bytes{'H', 'e', 'l', 'l', 'o'}));
+  EXPECT_EQ(r.bx, 0x0303);  // one past the first 'l'
+  EXPECT_EQ(r.dx, 2);
+  EXPECT_EQ(r.di, 0x0400);
+  EXPECT_EQ(mem->ReadBytes(FarPtr{0x1000, 0x0402}, 6), (Bytes{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}));
+  EXPECT_EQ(mem->Read8(FarPtr{0x1000, 0x0401}), 0);
+}
+
+TEST_F(CpuTest, FarCallPushesTheReturnPointAndRetfComesBack) {
+  Put(FarPtr{0x2000, 0x0010}, {0xB8, 0x34, 0x12, 0xCB});  // mov ax,1234h; retf
+  Load({0x9A, 0x10, 0x00, 0x00, 0x20, kHlt});             // call 2000:0010; hlt
+  Regs r = RunToHalt();
+  EXPECT_EQ(r.ax, 0x1234);
+  EXPECT_EQ(r.cs, 0x1000);
+  EXPECT_EQ(r.ip, 0x0106);
+  EXPECT_EQ(r.sp, 0xFFFE);
+  EXPECT_EQ(mem->ReadFar(FarPtr{0x1000, 0xFFFA}), (FarPtr{0x1000, 0x0105}));
+}
+
+TEST_F(CpuTest, HostServesAnIntAndItsResultsReachTheCode) {
+  host.on_int = [](uint8_t n, Regs& r) {
+    if (n != 0x21) return false;
+    EXPECT_EQ(r.ah(), 0x09);
+    EXPECT_EQ(r.ip, 0x0104);  // after the INT
+    r.ax = 0x55AA;
+    r.set_cf(true);
+    return true;
+  };
+  Load({
+      0xB4, 0x09,        // mov ah,9
+      0xCD, 0x21,        // int 21h
+      0x72, 0x03,        // jc +3
+      0xBB, 0x01, 0x00,  // mov bx,1
+      kHlt,
+  });
+  Regs r = RunToHalt();
+  EXPECT_EQ(r.ax, 0x55AA);
+  EXPECT_EQ(r.bx, 0);
+}
+
+TEST_F(CpuTest, IntTheHostDeclinesRunsTheVectorFromMemory) {
+  std::vector<uint8_t> asked;
+  host.on_int = [&](uint8_t n, Regs&) {
+    asked.push_back(n);
+    return false;
+  };
+  mem->WriteFar(FarPtr{0, 0x60 * 4}, FarPtr{0x3000, 0});
+  Put(FarPtr{0x3000, 0}, {0xB9, 0x77, 0x00, 0xCF});  // mov cx,77h; iret
+  Load({0xCD, 0x60, kHlt});
+  Regs r = RunToHalt();
+  EXPECT_EQ(r.cx, 0x77);
+  EXPECT_EQ(r.ip, 0x0103);
+  EXPECT_EQ(asked, (std::vector<uint8_t>{0x60}));
+}
+
+// A native routine's marker is an invalid opcode; the host plays the routine.
+TEST_F(CpuTest, InvalidOpcodeReachesTheHostAtItsAddress) {
+  Put(FarPtr{0x4000, 0}, {0xFE, 0x38, 0x00, 0x00});
+  host.on_invalid = [&](Regs& r) {
+    EXPECT_EQ((FarPtr{r.cs, r.ip}), (FarPtr{0x4000, 0}));
+    FarPtr back = mem->ReadFar(FarPtr{r.ss, r.sp});  // what RETF would pop
+    r.ip = back.offset, r.cs = back.segment;
+    r.sp = uint16_t(r.sp + 4);
+    r.dx = 0xBEEF;
+    return true;
+  };
+  Load({0x9A, 0x00, 0x00, 0x00, 0x40, kHlt});
+  Regs r = RunToHalt();
+  EXPECT_EQ(r.dx, 0xBEEF);
+  EXPECT_EQ(r.sp, 0xFFFE);
+
+  host.on_invalid = [](Regs&) { return false; };
+  Load({0x9A, 0x00, 0x00, 0x00, 0x40, kHlt});
+  EXPECT_EQ(cpu->Run(1000).stop, Stop::InvalidOpcode);
+  EXPECT_EQ((FarPtr{cpu->regs().cs, cpu->regs().ip}), (FarPtr{0x4000, 0}));
+}
+
+TEST_F(CpuTest, AddressesWrapAtOneMebibyte) {
+  Load({
+      0xB8, 0xFF, 0xFF,              // mov ax,FFFFh
+      0x8E, 0xD8,                    // mov ds,ax
+      0xC6, 0x06, 0x10, 0x00, 0x42,  // mov byte [0010h],42h   (linear 100000h)
+      0xC7, 0x06, 0x0F, 0x00, 0x34, 0x12,  // mov word [000Fh],1234h (FFFFFh and 0)
+      0xA1, 0x20, 0x00,              // mov ax,[0020h]          (linear 10h)
+      kHlt,
+  });
+  mem->Write8(0x10, 0x99);
+  mem->Write8(0x11, 0x88);
+  Regs r = RunToHalt();
+  EXPECT_EQ(mem->Read8(0xFFFFF), 0x34);
+  EXPECT_EQ(mem->Read8(0x00000), 0x12);
+  EXPECT_EQ(r.ax, 0x8899);
+}
+
+TEST_F(CpuTest, BudgetStopsExactlyAndTheNextRunResumes) {
+  Load({
+      0xB9, 0xE8, 0x03,  // mov cx,1000
+      0x40,              // inc ax
+      0xE2, 0xFD,        // loop -3
+      kHlt,
+  });
+  RunResult first = cpu->Run(101);
+  EXPECT_EQ(first.stop, Stop::Budget);
+  EXPECT_EQ(first.executed, 101u);
+  EXPECT_EQ(cpu->regs().ax, 50);
+  RunResult rest = cpu->Run(100000);
+  EXPECT_EQ(rest.stop, Stop::Halted);
+  EXPECT_EQ(rest.executed, 1u + 2000u + 1u - 101u);
+  EXPECT_EQ(cpu->regs().ax, 1000);
+  EXPECT_EQ(cpu->executed(), 2002u);
+  EXPECT_EQ(cpu->Run(0).executed, 0u);
+}
+
+TEST_F(CpuTest, PortsGoToTheHostByteByByte) {
+  host.ports = {{0x60, 0x1E}, {0x3D4, 0x0E}, {0x3D5, 0x07}};
+  host.on_out = [&](uint16_t port, uint8_t) {
+    if (port == 0xF0) cpu->RequestStop();
+  };
+  Load({
+      0xE4, 0x60,        // in al,60h
+      0x88, 0xC3,        // mov bl,al
+      0xB0, 0x3C,        // mov al,3Ch
+      0xE6, 0x61,        // out 61h,al
+      0xBA, 0xD4, 0x03,  // mov dx,3D4h
+      0xB8, 0x0E, 0x0A,  // mov ax,0A0Eh
+      0xEF,              // out dx,ax
+      0xED,              // in ax,dx
+      0xE6, 0xF0,        // out F0h,al   (the host stops the run)
+      0x90, kHlt,
+  });
+  RunResult result = cpu->Run(1000);
+  EXPECT_EQ(result.stop, Stop::Requested);
+  Regs r = cpu->regs();
+  EXPECT_EQ(r.ip, 0x0112);
+  EXPECT_EQ(r.bl(), 0x1E);
+  EXPECT_EQ(r.ax, 0x070E);
+  using Out = std::pair<uint16_t, uint8_t>;
+  EXPECT_EQ(host.outs, (std::vector<Out>{{0x61, 0x3C}, {0x3D4, 0x0E}, {0x3D5, 0x0A}, {0xF0, 0x0E}}));
+  EXPECT_EQ(host.ins, (std::vector<uint16_t>{0x60, 0x3D4, 0x3D5}));
+  EXPECT_EQ(RunToHalt().ip, 0x0114);
+}
+
+// A native call into x86 code: the host runs the CPU again from inside a
+// callback; its instructions count against the outer run's budget.
+TEST_F(CpuTest, NestedRunFromACallbackLeavesTheOuterRunIntact) {
+  Put(FarPtr{0x2000, 0}, {0xBA, 0x99, 0x00, kHlt});  // mov dx,99h; hlt
+  host.on_int = [&](uint8_t, Regs& r) {
+    Regs inner = r;
+    inner.cs = 0x2000, inner.ip = 0;
+    cpu->set_regs(inner);
+    RunResult nested = cpu->Run(50);
+    EXPECT_EQ(nested.stop, Stop::Halted);
+    EXPECT_EQ(nested.executed, 2u);
+    r.bx = cpu->regs().dx;
+    return true;
+  };
+  Load({0xCD, 0x21, 0x41, 0x41, 0x41, kHlt});  // int 21h; inc cx (3x); hlt
+  RunResult outer = cpu->Run(5);
+  EXPECT_EQ(outer.stop, Stop::Budget);
+  EXPECT_EQ(outer.executed, 5u);  // int 21h, the nested two, then two of the incs
+  Regs r = cpu->regs();
+  EXPECT_EQ(r.bx, 0x99);
+  EXPECT_EQ(r.dx, 0);
+  EXPECT_EQ(r.cx, 2);
+  EXPECT_EQ(r.ip, 0x0104);
+}
+
+struct Unwinding : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+TEST_F(CpuTest, ExceptionFromACallbackLeavesRunAndTheCpuStaysUsable) {
+  host.on_int = [](uint8_t n, Regs&) -> bool { throw Unwinding("exit " + std::to_string(n)); };
+  Load({0xCD, 0x20, kHlt});
+  EXPECT_THROW(cpu->Run(1000), Unwinding);
+  host.on_out = [](uint16_t, uint8_t) { throw Unwinding("power off"); };
+  Load({0xE6, 0x80, kHlt});
+  EXPECT_THROW(cpu->Run(1000), Unwinding);
+  host.on_out = [](uint16_t, uint8_t) {};
+  Load({0x41, kHlt});
+  EXPECT_EQ(RunToHalt().cx, 1);
+}
+
+}  // namespace
+}  // namespace pc::cpu

@@ -1,0 +1,209 @@
+// libx86emu behind the Cpu interface.
+//
+// The library calls back for every memory byte, port and interrupt; each
+// callback turns the model's own unwinding into a stored exception, stops
+// the engine and returns normally, so no exception crosses the library's
+// C frames. Run rethrows it once x86emu_run has returned.
+#include "pc/cpu/x86emu_cpu.h"
+
+#include <exception>
+
+#include <x86emu.h>
+
+namespace pc::cpu {
+namespace {
+
+// The flags an 8086 keeps; the rest read as flag::Reserved shows them.
+constexpr uint32_t kLiveFlags = flag::Carry | flag::Parity | flag::Aux | flag::Zero | flag::Sign |
+                                flag::Trap | flag::Interrupt | flag::Direction | flag::Overflow;
+constexpr uint8_t kInvalidOpcodeVector = 6;
+
+class X86emuCpu final : public Cpu {
+ public:
+  X86emuCpu(Memory& memory, CpuHost& host) : memory_(memory), host_(host) {
+    emu_ = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
+    emu_->_private = this;
+    x86emu_set_memio_handler(emu_, &X86emuCpu::MemIo);
+    x86emu_set_intr_handler(emu_, &X86emuCpu::Interrupt);
+    set_regs(Regs{});
+  }
+  ~X86emuCpu() override { x86emu_done(emu_); }
+  X86emuCpu(const X86emuCpu&) = delete;
+  X86emuCpu& operator=(const X86emuCpu&) = delete;
+
+  Regs regs() const override {
+    const auto& x = emu_->x86;
+    Regs r;
+    r.ax = x.R_AX, r.bx = x.R_BX, r.cx = x.R_CX, r.dx = x.R_DX;
+    r.si = x.R_SI, r.di = x.R_DI, r.bp = x.R_BP, r.sp = x.R_SP;
+    r.ds = x.R_DS, r.es = x.R_ES, r.ss = x.R_SS, r.cs = x.R_CS;
+    r.ip = x.R_IP;
+    r.flags = uint16_t((x.R_FLG & kLiveFlags) | flag::Reserved);
+    return r;
+  }
+
+  void set_regs(const Regs& r) override {
+    auto& x = emu_->x86;
+    x.R_EAX = r.ax, x.R_EBX = r.bx, x.R_ECX = r.cx, x.R_EDX = r.dx;
+    x.R_ESI = r.si, x.R_EDI = r.di, x.R_EBP = r.bp, x.R_ESP = r.sp;
+    x86emu_set_seg_register(emu_, x.R_DS_SEL, r.ds);
+    x86emu_set_seg_register(emu_, x.R_ES_SEL, r.es);
+    x86emu_set_seg_register(emu_, x.R_SS_SEL, r.ss);
+    x86emu_set_seg_register(emu_, x.R_CS_SEL, r.cs);
+    x.R_EIP = r.ip;
+    x.R_FLG = (r.flags & kLiveFlags) | F_ALWAYS_ON;
+  }
+
+  RunResult Run(uint64_t budget) override {
+    // A nested run (from a callback) must hand the outer one its own limit
+    // and per-instruction state back.
+    const u64 outer_limit = emu_->max_instr;
+    const u32 outer_mode = emu_->x86.mode;
+    const u32 outer_saved_eip = emu_->x86.saved_eip;
+    const u16 outer_saved_cs = emu_->x86.saved_cs;
+    // The engine keeps the interrupt it is delivering until the handler
+    // returns; a nested run started from that handler would deliver it again.
+    const u8 outer_intr_nr = emu_->x86.intr_nr;
+    const unsigned outer_intr_type = emu_->x86.intr_type;
+    const unsigned outer_intr_errcode = emu_->x86.intr_errcode;
+    emu_->x86.intr_type = 0;
+    const Pending outer_pending = pending_;
+    pending_ = {};
+
+    const uint64_t start = emu_->x86.R_TSC;
+    emu_->max_instr = start + budget;
+    emu_->x86.mode &= ~u32(_MODE_HALTED);
+    if (budget > 0) x86emu_run(emu_, X86EMU_RUN_MAX_INSTR);
+    RunResult result;
+    result.executed = emu_->x86.R_TSC - start;
+    if (pending_.invalid_opcode) {
+      result.stop = Stop::InvalidOpcode;
+    } else if (pending_.stop_requested) {
+      result.stop = Stop::Requested;
+    } else if (emu_->x86.mode & _MODE_HALTED) {
+      result.stop = Stop::Halted;
+    } else {
+      result.stop = Stop::Budget;
+    }
+    std::exception_ptr error = pending_.error;
+
+    emu_->max_instr = outer_limit;
+    emu_->x86.mode = outer_mode;
+    emu_->x86.saved_eip = outer_saved_eip;
+    emu_->x86.saved_cs = outer_saved_cs;
+    emu_->x86.intr_nr = outer_intr_nr;
+    emu_->x86.intr_type = outer_intr_type;
+    emu_->x86.intr_errcode = outer_intr_errcode;
+    pending_ = outer_pending;
+    if (error) std::rethrow_exception(error);
+    return result;
+  }
+
+  void RequestStop() override {
+    pending_.stop_requested = true;
+    x86emu_stop(emu_);
+  }
+
+  uint64_t executed() const override { return emu_->x86.R_TSC; }
+
+ private:
+  // What the callbacks of the current run left for Run to report.
+  struct Pending {
+    std::exception_ptr error;
+    bool stop_requested = false;
+    bool invalid_opcode = false;
+  };
+
+  static X86emuCpu& Self(x86emu_t* emu) { return *static_cast<X86emuCpu*>(emu->_private); }
+
+  // Runs a host callback; the model's unwinding is kept for Run.
+  template <class F>
+  bool Guarded(F&& call) {
+    try {
+      call();
+      return true;
+    } catch (...) {
+      pending_.error = std::current_exception();
+      x86emu_stop(emu_);
+      return false;
+    }
+  }
+
+  static unsigned MemIo(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
+    X86emuCpu& self = Self(emu);
+    const unsigned width = type & 0xFF;
+    const unsigned bytes = width == X86EMU_MEMIO_16 ? 2 : width == X86EMU_MEMIO_32 ? 4 : 1;
+    switch (type & ~0xFFu) {
+      case X86EMU_MEMIO_R:
+      case X86EMU_MEMIO_X: {
+        // Byte by byte through Memory: linear addresses wrap at 1 MiB (A20 off).
+        u32 v = 0;
+        for (unsigned i = 0; i < bytes; ++i) v |= u32(self.memory_.Read8(addr + i)) << (8 * i);
+        *val = v;
+        return 0;
+      }
+      case X86EMU_MEMIO_W:
+        for (unsigned i = 0; i < bytes; ++i) self.memory_.Write8(addr + i, uint8_t(*val >> (8 * i)));
+        return 0;
+      case X86EMU_MEMIO_I: {
+        u32 v = 0;
+        for (unsigned i = 0; i < bytes; ++i) {
+          uint8_t b = 0xFF;
+          if (!self.Guarded([&] { b = self.host_.In(uint16_t(addr + i)); })) break;
+          v |= u32(b) << (8 * i);
+        }
+        *val = v;
+        return 0;
+      }
+      case X86EMU_MEMIO_O:
+        for (unsigned i = 0; i < bytes; ++i) {
+          if (!self.Guarded([&] { self.host_.Out(uint16_t(addr + i), uint8_t(*val >> (8 * i))); })) break;
+        }
+        return 0;
+      default:
+        return 0;
+    }
+  }
+
+  // 1: the interrupt is done (the host served it); 0: the engine runs it
+  // through the vector table.
+  static int Interrupt(x86emu_t* emu, u8 num, unsigned type) {
+    X86emuCpu& self = Self(emu);
+    const unsigned kind = type & 0xFF;
+    if (kind == INTR_TYPE_SOFT) {
+      Regs r = self.regs();
+      bool served = false;
+      if (!self.Guarded([&] { served = self.host_.SoftwareInterrupt(num, r); })) return 1;
+      if (served) self.set_regs(r);
+      return served ? 1 : 0;
+    }
+    if (kind == INTR_TYPE_FAULT && num == kInvalidOpcodeVector) {
+      // The engine has moved past the opcode; the host sees it where it lies.
+      Regs r = self.regs();
+      r.cs = emu->x86.saved_cs;
+      r.ip = uint16_t(emu->x86.saved_eip);
+      bool taken = false;
+      if (!self.Guarded([&] { taken = self.host_.InvalidOpcode(r); })) return 1;
+      if (!taken) {
+        self.pending_.invalid_opcode = true;
+        x86emu_stop(emu);
+      }
+      self.set_regs(r);
+      return 1;
+    }
+    return 0;
+  }
+
+  Memory& memory_;
+  CpuHost& host_;
+  x86emu_t* emu_ = nullptr;
+  Pending pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<Cpu> MakeX86emuCpu(Memory& memory, CpuHost& host) {
+  return std::make_unique<X86emuCpu>(memory, host);
+}
+
+}  // namespace pc::cpu

@@ -1,0 +1,15 @@
+// The Cpu engine built on libx86emu, an interpreter that reaches memory
+// and ports only through callbacks (here: the model's Memory and the host).
+#pragma once
+
+#include <memory>
+
+#include "pc/cpu/cpu.h"
+
+namespace pc::cpu {
+
+// `memory` and `host` outlive the CPU. Starts in real mode at 0000:0000
+// with the registers of a default Regs.
+std::unique_ptr<Cpu> MakeX86emuCpu(Memory& memory, CpuHost& host);
+
+}  // namespace pc::cpu
