@@ -1,6 +1,9 @@
 // RIREV's pop-ups through the PC model, with the program resident (/N):
 // the topic for the word at the cursor, the topic shown last, the index,
 // the window's place away from the cursor, the colour sets, and moving it.
+#include <cmath>
+
+#include "pc/devices/speaker.h"
 #include "viewer/tests/rirev_fixture.h"
 
 namespace viewer::testing {
@@ -187,6 +190,51 @@ TEST_F(RirevPopupTest, ExecModeRunsTheCommandWithThePopupsActive) {
   // RIREV ended with the child and left nothing resident.
   Type("RIREV /U<Enter>");
   EXPECT_NE(h_->Text().find("RIREV not currently installed"), std::string::npos) << h_->Text();
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// Sets the screen to the CGA graphics mode 4 and ends.
+class GraphicsMode : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override {
+    pc::Regs q = ctx.regs;
+    q.ax = 0x0004;
+    ctx.machine.Int(0x10, q);
+    return 0;
+  }
+};
+
+struct RirevToneTest : RirevPopupTest {
+  // The tones played since `from`, in tens of hertz (the timer divisor
+  // rounds) and whole milliseconds.
+  std::vector<std::pair<int, int>> TonesSince(size_t from) {
+    std::vector<std::pair<int, int>> out;
+    const auto& tones = h_->pc().Find<pc::Speaker>()->tones();
+    for (size_t i = from; i < tones.size(); ++i)
+      out.emplace_back(int(std::lround(tones[i].Hz() / 10)) * 10, int(std::lround(tones[i].DurationMs())));
+    return out;
+  }
+  size_t ToneCount() { return h_->pc().Find<pc::Speaker>()->tones().size(); }
+};
+
+TEST_F(RirevToneTest, NothingToShowAndAGraphicsScreenSoundTheirTones) {
+  cfg_.programs.Add("GFX", [] { return std::make_shared<GraphicsMode>(); });
+  ASSERT_TRUE(pc::dos::WriteProgramImage(cfg_.programs, "GFX", (drive_ / "GFX.EXE").string()));
+  Install();
+  const std::vector<std::string> before = Screen();
+  size_t from = ToneCount();
+  Type("<LShift+F2>");  // no topic shown yet
+  EXPECT_EQ(TonesSince(from), (std::vector<std::pair<int, int>>{{1100, 100}}));
+  EXPECT_EQ(Screen(), before);
+  Type("GFX<Enter>");
+  from = ToneCount();
+  Type("<LShift+F3>");
+  EXPECT_EQ(TonesSince(from), (std::vector<std::pair<int, int>>{{400, 200}}));
 }
 
 }  // namespace
