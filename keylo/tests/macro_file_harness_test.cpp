@@ -1,0 +1,192 @@
+// Macro files through KEYLO as a person uses it: loaded from the command
+// line, written and read back through the main menu, the macros played at
+// the prompt, and the reader's refusals shown in the message box.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "keylo/tests/keylo_pc.h"
+#include "macro/key_text.h"
+
+namespace keylo::testing {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using pc::KeyCode;
+
+// The file's bytes from its layout: 87h 10h 00h 04h, then per macro the
+// trigger, the count, the keys, FFFFh, the name's length and characters.
+class MacroFileBytes {
+ public:
+  MacroFileBytes() : bytes_{0x87, 0x10, 0x00, 0x04} {}
+  MacroFileBytes& Word(uint16_t w) {
+    bytes_.push_back(uint8_t(w & 0xFF));
+    bytes_.push_back(uint8_t(w >> 8));
+    return *this;
+  }
+  MacroFileBytes& Byte(uint8_t b) {
+    bytes_.push_back(b);
+    return *this;
+  }
+  // A macro that types `text` and Enter.
+  MacroFileBytes& Typing(KeyCode trigger, const std::string& text, const std::string& name) {
+    Word(trigger).Word(uint16_t(text.size() + 1));
+    for (char c : text) Word(macro::CharToKey(uint8_t(c)));
+    Word(macro::kEnterKey).Word(0xFFFF).Byte(uint8_t(name.size()));
+    for (char c : name) Byte(uint8_t(c));
+    return *this;
+  }
+  const Bytes& bytes() const { return bytes_; }
+
+ private:
+  Bytes bytes_;
+};
+
+constexpr KeyCode kF1 = 0x3B00, kF2 = 0x3C00;
+
+// A PC with KEYLO's files on C:, typed at as a person would.
+struct Session {
+  void Put(const std::string& name, const Bytes& b) {
+    std::ofstream(run.drive / name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  }
+  // Whether some row of the screen reads exactly `text` (trailing blanks aside).
+  bool ShowsRow(const std::string& text) {
+    for (int row = 0; row < 25; ++row)
+      if (run.Row(row) == text) return true;
+    return false;
+  }
+  // The message box's text line (row 7), inside its frame.
+  std::string Message() {
+    std::string line = run.Screen().Text(6).substr(6, 68);
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+  }
+
+  KeyloPc run;
+};
+
+TEST(MacroFileTest, LoadedWrittenDeletedAndReadBackTheMacrosPlayAgain) {
+  Session t;
+  const Bytes file = MacroFileBytes().Typing(kF1, "ECHO FIRST", "The first").Typing(kF2, "ECHO SECOND", "").bytes();
+  t.Put("START.MAC", file);
+  t.run.Boot();
+  t.run.Type("KEYLO START.MAC<Enter>CLS<Enter><F2>");
+  EXPECT_TRUE(t.ShowsRow("SECOND"));
+
+  t.run.Type("<Alt+`>W");
+  EXPECT_EQ(t.Message(), "Macro file:");
+  t.run.Type("OUT.MAC<Enter><Esc>");
+  EXPECT_EQ(t.run.File("OUT.MAC"), file);
+
+  t.run.Type("<Alt+`>DYY");
+  t.run.Type("R");  // no macros left: no overwrite question; the name is still there
+  EXPECT_EQ(t.Message(), "Macro file: OUT.MAC");
+  t.run.Type("<Enter><Esc>CLS<Enter><F1>");
+  EXPECT_TRUE(t.ShowsRow("FIRST"));
+}
+
+TEST(MacroFileTest, WritingOverAnExistingFileAsksFirst) {
+  Session t;
+  t.Put("START.MAC", MacroFileBytes().Typing(kF1, "ECHO FIRST", "").bytes());
+  t.Put("OLD.MAC", Bytes{1, 2, 3});
+  t.run.Boot();
+  t.run.Type("KEYLO START.MAC<Enter>");
+  t.run.Type("<Alt+`>WOLD.MAC<Enter>");
+  EXPECT_EQ(t.Message(), "File exists. Overwrite it? [N]");
+  t.run.Type("N<Esc>");
+  EXPECT_EQ(t.run.File("OLD.MAC"), (Bytes{1, 2, 3}));
+  t.run.Type("<Alt+`>W<Enter>Y<Esc>");
+  EXPECT_EQ(t.run.File("OLD.MAC"), MacroFileBytes().Typing(kF1, "ECHO FIRST", "").bytes());
+}
+
+// Delete: one key's macro, ^@ and a No to "Are you sure?" keep the rest; the
+// count is read off Status.
+TEST(MacroFileTest, DeleteOneKeyOrAllAfterTwoQuestions) {
+  Session t;
+  t.Put("START.MAC", MacroFileBytes().Typing(kF1, "ECHO FIRST", "").Typing(kF2, "ECHO SECOND", "").bytes());
+  t.run.Boot();
+  t.run.Type("KEYLO START.MAC<Enter>");
+  auto count = [&t] {
+    t.run.Type("S");
+    const std::string m = t.Message();
+    t.run.Type("<Space>");
+    return m.substr(0, m.find(" macro(s) defined, "));
+  };
+  t.run.Type("<Alt+`>D");
+  EXPECT_EQ(t.Message(), "Delete all macros? [N]");
+  t.run.Type("N");
+  EXPECT_EQ(t.Message(), "Macro to delete (^@ aborts)");
+  t.run.Type("<F2>");
+  EXPECT_EQ(count(), "1");
+  t.run.Type("DN<F2>");  // a key without a macro
+  t.run.Type("DN<Ctrl+2>");
+  t.run.Type("DY");
+  EXPECT_EQ(t.Message(), "Are you sure?");
+  t.run.Type("<Enter>N");  // Enter does not answer it
+  EXPECT_EQ(count(), "1");
+  t.run.Type("DYY");
+  EXPECT_EQ(count(), "0");
+  t.run.Type("D");  // nothing to delete: a note, no question
+  EXPECT_NE(t.Message(), "Delete all macros? [N]");
+}
+
+// Replacing asked for, but the file is missing or not a macro file: the
+// table is untouched, since nothing goes before the signature is right.
+TEST(MacroFileTest, NothingIsDeletedBeforeTheSignatureIsRight) {
+  Session t;
+  t.Put("START.MAC", MacroFileBytes().Typing(kF1, "ECHO FIRST", "").bytes());
+  t.Put("SIGN.MAC", Bytes{0x87, 0x10, 0x00, 0x05});
+  t.run.Boot();
+  t.run.Type("KEYLO START.MAC<Enter>");
+  t.run.Type("<Alt+`>R");
+  EXPECT_EQ(t.Message(), "Overwrite existing macros? [N]");
+  t.run.Type("Y<Ctrl+y>NONE.MAC<Enter>");
+  EXPECT_EQ(t.Message(), "File not found.. Press any key...");
+  t.run.Type("<Space>RY<Ctrl+y>SIGN.MAC<Enter><Space>S");
+  EXPECT_EQ(t.Message().substr(0, 19), "1 macro(s) defined,");
+  t.run.Type("<Space><Esc>CLS<Enter><F1>");
+  EXPECT_TRUE(t.ShowsRow("FIRST"));
+}
+
+// Each bad file: the message, and which of the macros before it play.
+TEST(MacroFileTest, BadFilesAreRefusedWithTheirMessage) {
+  const MacroFileBytes good = MacroFileBytes().Typing(kF1, "ECHO KEPT", "");
+  Bytes cut = good.bytes();
+  cut.insert(cut.end(), {0x00, 0x3C, 0x05});
+  Bytes too_many = good.bytes();
+  too_many.insert(too_many.end(), {0x00, 0x3C, 0xE9, 0x03});
+  too_many.insert(too_many.end(), 2 * 1001, 0x20);
+  too_many.insert(too_many.end(), {0xFF, 0xFF, 0x00});  // a record whole but for its count
+  Bytes long_name = MacroFileBytes(good).Word(kF2).Word(1).Word(0x1E61).Word(0xFFFF).Byte(81).bytes();
+  long_name.insert(long_name.end(), 81, 'n');
+  Bytes bad_end = MacroFileBytes(good).Word(kF2).Word(1).Word(0x1E61).Word(0xFFFE).Byte(0).bytes();
+  const struct Case {
+    const char* file;
+    Bytes bytes;
+    const char* message;
+    bool kept;  // F1 plays afterwards
+  } cases[] = {
+      {"CUT.MAC", cut, "Error reading from macro file. Press any key...", true},
+      {"MANY.MAC", too_many, "Error reading from macro file. Press any key...", true},
+      {"NAME.MAC", long_name, "Error reading from macro file. Press any key...", true},
+      {"END.MAC", bad_end, "Error reading from macro file. Press any key...", true},
+      {"SIGN.MAC", Bytes{0x87, 0x10, 0x00, 0x05}, "Invalid macro file format.. Press any key...", false},
+      {"SHORT.MAC", Bytes{0x87, 0x10}, "Error reading file. Macros unchanged.. Press any key...", false},
+      {"NONE.MAC", {}, "File not found.. Press any key...", false},
+  };
+  for (const Case& c : cases) {
+    Session t;  // a fresh PC for each file
+    if (std::string(c.file) != "NONE.MAC") t.Put(c.file, c.bytes);
+    t.run.Boot();
+    t.run.Type("KEYLO<Enter>");
+    t.run.Type("<Alt+`>R" + std::string(c.file) + "<Enter>");
+    EXPECT_EQ(t.Message(), c.message) << c.file;
+    t.run.Type("<Space>S");
+    EXPECT_EQ(t.Message().substr(0, 19), c.kept ? "1 macro(s) defined," : "0 macro(s) defined,") << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace keylo::testing
