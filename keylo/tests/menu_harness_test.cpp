@@ -94,8 +94,8 @@ TEST_F(MenuTest, ALetterInEitherCaseRunsItsCommandAndTheBarStays) {
   ExpectScreen(WithMessage(WithMenu(under, 7), "Configure is not built yet. Press any key..."));
   run.Type("<Space>");
   ExpectScreen(WithMenu(under, 7));
-  run.Type("<Left><Enter>");
-  ExpectScreen(WithMessage(WithMenu(under, 6), "Status is not built yet. Press any key..."));
+  run.Type("<Right><Right><Enter>");
+  ExpectScreen(WithMessage(WithMenu(under, 9), "cApture is not built yet. Press any key..."));
   run.Type("<Space><Esc>");
   ExpectScreen(under);
 }

@@ -65,13 +65,15 @@ TEST(StartupHarnessTest, SecondStartsTalkToTheResidentCopy) {
   EXPECT_EQ(run.LastExitCode(), 1);
 
   // A file name goes to the resident copy: nothing printed, exit code 0,
-  // even for a file that is not there. "/U" is a file name.
-  run.Type("CLS<Enter>KEYLO NOSUCH.MAC<Enter>");
-  EXPECT_EQ(run.Row(5) + "|" + run.Row(6), "|C:\\>") << run.Text();
-  EXPECT_EQ(run.LastExitCode(), 0);
-  run.Type("CLS<Enter>KEYLO /U<Enter>");
-  EXPECT_EQ(run.Row(5) + "|" + run.Row(6), "|C:\\>") << run.Text();
-  EXPECT_EQ(run.LastExitCode(), 0);
+  // even for a file that is not there (the resident copy says so in its
+  // message box). "/U" is a file name.
+  for (const char* name : {"NOSUCH.MAC", "/U"}) {
+    run.Type("CLS<Enter>KEYLO " + std::string(name) + "<Enter>");
+    EXPECT_EQ(run.Row(6).substr(4), "\xB3 File not found.. Press any key..." + std::string(36, ' ') + "\xB3") << name;
+    run.Type("<Space>");
+    EXPECT_EQ(run.Row(5) + "|" + run.Row(6), "|C:\\>") << run.Text();
+    EXPECT_EQ(run.LastExitCode(), 0);
+  }
 
   run.Type("CLS<Enter>KEYLO -U<Enter>");
   EXPECT_EQ(run.Row(5), "KEYLO PLUS unloaded");
