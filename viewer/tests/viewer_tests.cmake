@@ -32,3 +32,9 @@ if(TARGET rirev_program AND "shell" IN_LIST DOSPC_PARTS)
   )
   target_link_libraries(rirev_test PRIVATE rirev_program shell)
 endif()
+
+# RIREV next to the macro processor.
+if(TARGET rirev_program AND "keylo" IN_LIST DOSPC_PARTS)
+  dospc_test(rirev_keylo_test ${CMAKE_CURRENT_LIST_DIR}/rirev_keylo_test.cpp)
+  target_link_libraries(rirev_keylo_test PRIVATE rirev_program keylo shell)
+endif()
