@@ -44,7 +44,7 @@ class MacroFileBytes {
   Bytes bytes_;
 };
 
-constexpr KeyCode kF1 = 0x3B00, kF2 = 0x3C00;
+constexpr KeyCode kF1 = 0x3B00, kF2 = 0x3C00, kF3 = 0x3D00;
 
 // A PC with KEYLO's files on C:, typed at as a person would.
 struct Session {
@@ -186,6 +186,49 @@ TEST(MacroFileTest, BadFilesAreRefusedWithTheirMessage) {
     t.run.Type("<Space>S");
     EXPECT_EQ(t.Message().substr(0, 19), c.kept ? "1 macro(s) defined," : "0 macro(s) defined,") << c.file;
   }
+}
+
+// Edit: a new macro typed in the editor, Esc and Enter put in with Scroll
+// Lock on (Literal mode); then only its name changed, the editor left with
+// Esc: the name is stored all the same. The written file shows both.
+TEST(MacroFileTest, EditAMacroInTheEditorAndRenameIt) {
+  Session t;
+  t.run.Boot();
+  t.run.Type("KEYLO<Enter>");
+  t.run.Type("<Alt+`>E");
+  EXPECT_EQ(t.Message(), "Macro to edit (^@ to cancel)");
+  t.run.Type("<F3>Greet<Enter>");  // a function key: no redefine question
+  t.run.Type("<ScrollLock><Esc><ScrollLock>ECHO HI<ScrollLock><Enter><ScrollLock><Enter>");
+  t.run.Type("WNEW.MAC<Enter>");
+  std::vector<KeyCode> keys = {macro::kEscKey};
+  for (char c : std::string("ECHO HI")) keys.push_back(macro::CharToKey(uint8_t(c)));
+  keys.push_back(macro::kEnterKey);
+  auto file = [&keys](const std::string& name) {
+    MacroFileBytes b;
+    b.Word(kF3).Word(uint16_t(keys.size()));
+    for (KeyCode k : keys) b.Word(k);
+    b.Word(0xFFFF).Byte(uint8_t(name.size()));
+    for (char c : name) b.Byte(uint8_t(c));
+    return b.bytes();
+  };
+  EXPECT_EQ(t.run.File("NEW.MAC"), file("Greet"));
+
+  t.run.Type("E<F3>");
+  EXPECT_EQ(t.Message(), "Greet");
+  t.run.Type("<Ctrl+y>Hello<Enter><Esc>");
+  t.run.Type("W<Enter>Y");
+  EXPECT_EQ(t.run.File("NEW.MAC"), file("Hello"));
+
+  t.run.Type("E<Ctrl+2>E");  // cancelled, then the letter a: the question first
+  t.run.Type("a");
+  EXPECT_EQ(t.Message(), "Are you sure you want to redefine this key? [N]");
+  t.run.Type("N<Esc>CLS<Enter><F3>");
+  EXPECT_TRUE(t.ShowsRow("HI"));
+
+  // Every key taken out in the editor: the macro is deleted.
+  t.run.Type("<Alt+`>E<F3><Enter><Ctrl+Backspace><Enter>");
+  t.run.Type("S");
+  EXPECT_EQ(t.Message().substr(0, 19), "0 macro(s) defined,");
 }
 
 }  // namespace
