@@ -231,5 +231,40 @@ TEST(MacroFileTest, EditAMacroInTheEditorAndRenameIt) {
   EXPECT_EQ(t.Message().substr(0, 19), "0 macro(s) defined,");
 }
 
+// List: 25 macros on a 25-line screen fill 20 lines; End shows 6..25, Up
+// from there 5..24; the screen comes back whole.
+TEST(MacroFileTest, ListScrollsByLinesAndPages) {
+  Session t;
+  MacroFileBytes file;
+  for (int i = 1; i <= 25; ++i) {
+    const KeyCode trigger = KeyCode(i <= 10 ? 0x3A00 + 0x100 * i : 0x5400 + 0x100 * (i - 11));
+    file.Typing(trigger, "ECHO", "Macro " + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  }
+  t.Put("MANY.MAC", file.bytes());
+  t.run.Boot();
+  t.run.Type("KEYLO MANY.MAC<Enter>");
+  const Grid under = t.run.Screen();
+  auto shown = [&t](int row) { return t.run.Screen().Text(row).substr(17, 8); };
+  t.run.Type("<Alt+`>L");
+  EXPECT_EQ(t.run.Screen().Text(3).substr(4, 72).find(" Defined Macros "), 28u);
+  EXPECT_EQ(t.run.Screen().Text(4).substr(6, 4), "<F1>");
+  EXPECT_EQ(shown(4), "Macro 01");
+  EXPECT_EQ(shown(23), "Macro 20");
+  t.run.Type("<End>");
+  EXPECT_EQ(shown(4), "Macro 06");
+  EXPECT_EQ(shown(23), "Macro 25");
+  t.run.Type("<Up>");
+  EXPECT_EQ(shown(4), "Macro 05");
+  EXPECT_EQ(shown(23), "Macro 24");
+  t.run.Type("<Home><Down>");
+  EXPECT_EQ(shown(4), "Macro 02");
+  EXPECT_EQ(shown(23), "Macro 21");
+  t.run.Type("<Up>");
+  EXPECT_EQ(shown(4), "Macro 01");
+  EXPECT_EQ(shown(23), "Macro 20");
+  t.run.Type("<Esc><Esc>");
+  EXPECT_TRUE(t.run.Screen() == under) << GridDiff(under, t.run.Screen());
+}
+
 }  // namespace
 }  // namespace keylo::testing
