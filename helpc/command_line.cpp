@@ -53,7 +53,9 @@ bool Compiler::ReadCommandLine(const std::vector<std::string>& args) {
 int Compiler::Run(std::vector<std::string> args) {
   Out("HLPCOMP Help Compiler. Version 5.21\r\n\r\n");
   if (!ReadCommandLine(args)) return exit_code_;
-  if (InName == OutName) {
+  // Another spelling of the input (or, on the host, a link to it) would
+  // truncate the source before it is read.
+  if (InName == OutName || io_.SameFile(InName, OutName)) {
     Fatal("Input and output filenames must differ");
     return exit_code_;
   }
@@ -81,7 +83,7 @@ int Compiler::Run(std::vector<std::string> args) {
   WrapWidth = Header.Width - 4;
   next_offset_ = Header.TextsOffset();
   lines_read_ = total_chars_ = total_bytes_ = 0;
-  topic_chars_ = topic_bytes_ = topic_refs_ = 0;
+  topic_chars_ = topic_bytes_ = topic_refs_ = topic_lead_ = 0;
   open_topic_ = 0;
   Wrapping = true;
   InCrossRef = false;

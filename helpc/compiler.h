@@ -39,6 +39,7 @@ class Compiler {
 
   // reports.cpp
   void Out(const std::string& text) { io_.WriteStdout(text); }
+  void Report(const std::string& text) { io_.WriteReport(text); }
   bool Fatal(const std::string& message);
   bool Error(const std::string& message);
   bool Warning(const std::string& message);
@@ -106,7 +107,10 @@ class Compiler {
   uint16_t open_topic_ = 0;  // 0: no topic open
   bool topic_seen_ = false;
   uint32_t topic_chars_ = 0, topic_bytes_ = 0, topic_refs_ = 0;
+  // How far the decoded text runs ahead of the coded bytes read (see CodeChar).
+  uint32_t topic_lead_ = 0;
   uint32_t largest_chars_ = 0, most_refs_ = 0;
+  uint32_t largest_in_place_ = 0;  // the buffer decoding in place needs, over all topics
   uint16_t largest_topic_ = 0, most_refs_topic_ = 0;
   uint32_t lines_read_ = 0, total_chars_ = 0, total_bytes_ = 0, next_offset_ = 0;
   uint32_t warnings_ = 0;

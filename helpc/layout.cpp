@@ -1,5 +1,7 @@
 // Pass 2's layout of text lines (wrapping to the window width), cross-
 // references, and the nibble coding of every character into OutBuffer.
+#include <algorithm>
+
 #include "helpc/compiler.h"
 
 namespace helpc {
@@ -33,10 +35,16 @@ bool Compiler::FlushOut(bool all) {
   return true;
 }
 
+// A reader may load a topic's coded bytes into the end of one buffer and
+// decode them into its start; a character then lands on a byte whose nibbles
+// have both been read. `topic_lead_` is the most characters written ahead of
+// the whole bytes read, so coded length + lead is the buffer that needs.
 bool Compiler::CodeChar(uint8_t c) {
   topic_bytes_ += encoder_.Put(c, OutBuffer);
   ++topic_chars_;
-  if (topic_chars_ > kMaxTopicChars || topic_bytes_ > kMaxTopicBytes)
+  const uint32_t whole_bytes = topic_bytes_ - (encoder_.HalfPending() ? 1 : 0);
+  if (topic_chars_ > whole_bytes && topic_chars_ - whole_bytes > topic_lead_) topic_lead_ = topic_chars_ - whole_bytes;
+  if (topic_chars_ > kMaxTopicChars || topic_bytes_ + topic_lead_ > kMaxTopicBytes)
     return Error("Help topic text exceeds 64K");
   return OutBuffer.size() < kOutBufferSize || FlushOut(false);
 }
@@ -130,11 +138,12 @@ bool Compiler::EndTopic() {
       most_refs_ = topic_refs_;
       most_refs_topic_ = t;
     }
+    largest_in_place_ = std::max(largest_in_place_, topic_bytes_ + topic_lead_);
   }
   next_offset_ += topic_bytes_;
   total_bytes_ += topic_bytes_;
   total_chars_ += topic_chars_;
-  topic_chars_ = topic_bytes_ = topic_refs_ = 0;
+  topic_chars_ = topic_bytes_ = topic_refs_ = topic_lead_ = 0;
   Column = 0;
   encoder_.Align();
   open_topic_ = 0;

@@ -22,26 +22,31 @@ std::string Right(uint32_t v, int width) {
 }  // namespace
 
 bool Compiler::Fatal(const std::string& message) {
-  Out((progress_open_ ? "\r\n" : "") + message + "\r\n");
+  if (progress_open_) Out("\r\n");
+  Report(message + "\r\n");
   progress_open_ = false;
-  if (out_open_) io_.Close(out_);  // left as far as written
-  out_open_ = false;
+  // DOS leaves the output as far as written; a host tool leaves nothing.
+  if (io_.HostConventions()) {
+    DropOutput();
+  } else if (out_open_) {
+    io_.Close(out_);
+    out_open_ = false;
+  }
   exit_code_ = 1;
   return false;
 }
 
 void Compiler::DropOutput() {
   if (out_open_) {
-    io_.Close(out_);
+    io_.Discard(out_, OutName);
     out_open_ = false;
-    io_.Delete(OutName);
   }
   exit_code_ = 1;
 }
 
 bool Compiler::Error(const std::string& message) {
-  Out("\rERROR: " + message + "\r\nFile: " + line_file_ + "\r\nLine number: " + std::to_string(line_number_) +
-      "\r\n" + line_ + "\r\n");
+  Report("\rERROR: " + message + "\r\nFile: " + line_file_ + "\r\nLine number: " + std::to_string(line_number_) +
+         "\r\n" + line_ + "\r\n");
   progress_open_ = false;
   DropOutput();
   return false;
@@ -49,19 +54,20 @@ bool Compiler::Error(const std::string& message) {
 
 bool Compiler::Warning(const std::string& message) {
   if (QuietWrap) return true;
-  Out("\rWARNING: " + message + "\r\nFile: " + line_file_ + "\r\nLine number: " + std::to_string(line_number_) +
-      "\r\n" + line_ + "\r\n");
+  Report("\rWARNING: " + message + "\r\nFile: " + line_file_ + "\r\nLine number: " + std::to_string(line_number_) +
+         "\r\n" + line_ + "\r\n");
   progress_open_ = false;
   if (++warnings_ % 8 != 0) return true;
-  Out("Press any key to continue, <Esc> to quit");
-  // A key that cannot be read (input at its end) lets the run go on.
-  const std::optional<uint8_t> key = io_.ReadKey();
+  Report("Press any key to continue, <Esc> to quit");
+  // One key, no Enter. No keyboard to wait for (input at its end, or a host
+  // tool whose input is not a terminal) lets the run go on.
+  const std::optional<uint8_t> key = io_.ReadConsoleKey();
   if (key && *key == kEsc) {
-    Out("\r\n");
+    Report("\r\n");
     DropOutput();
     return false;
   }
-  Out(kClearLine);
+  Report(kClearLine);
   return true;
 }
 

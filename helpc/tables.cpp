@@ -1,5 +1,7 @@
 // The tables at the start of the help file: allocation, writing, the sort
 // of the topic map, and the finish of a run.
+#include <algorithm>
+
 #include "helpc/compiler.h"
 #include "screen/strings.h"
 
@@ -7,8 +9,13 @@ namespace helpc {
 
 bool Compiler::AllocateTables() {
   const size_t slots = Header.TopicSlots;
-  if (size_t(Header.NameSize) * slots > kMaxTableBytes) return Fatal("Topic name array exceeds 64K");
+  const size_t name_bytes = size_t(Header.NameSize) * slots;
+  if (name_bytes > kMaxTableBytes) return Fatal("Topic name array exceeds 64K");
+  if (!io_.ClaimMemory(uint32_t(name_bytes == 0 ? 4 : name_bytes))) return Fatal("Insufficient memory for name array");
   if (kIndexEntrySize * slots > kMaxTableBytes) return Fatal("File index array exceeds 64K");
+  if (!io_.ClaimMemory(uint32_t(kIndexEntrySize * slots))) return Fatal("Insufficient memory for index array");
+  if (!io_.ClaimMemory(uint32_t(2 * slots))) return Fatal("Insufficient memory for topic map");
+  if (!io_.ClaimMemory(uint32_t(2 * slots))) return Fatal("Insufficient memory for index key");
   Names.assign(size_t(Header.NameSize) * slots, 0);
   Index.assign(slots, TopicEntry{});
   TopicMap.assign(slots, 0);
@@ -103,7 +110,10 @@ bool Compiler::Finish() {
   Out("Sorting...");
   SortTopicMap();
   Out("\r");
-  Header.LargestTopic = uint16_t(largest_chars_ + kTopicSpare);
+  // Big enough for the longest decoded text, and for decoding any topic in
+  // place (a topic rich in characters outside the table codes longer than
+  // it decodes).
+  Header.LargestTopic = uint16_t(std::max(largest_chars_ + kTopicSpare, largest_in_place_));
   io_.Close(out_);
   out_open_ = false;
   if (io_.Open(OutName, pc::dosapi::OpenMode::Write, out_) != pc::dosapi::DosError::None)

@@ -39,8 +39,19 @@ class QuibexDrive : public pc::dosapi::FileApi {
   DosError Rename(std::string_view from, std::string_view to) override;
   DosError CurrentDirectory(uint8_t drive, std::string& dir) override;
   uint8_t CurrentDrive() override { return 2; }  // C:
+  DosError Discard(Handle h, std::string_view name) override {
+    files_.Close(h);
+    return Delete(name);
+  }
+  bool SameFile(std::string_view a, std::string_view b) override {
+    std::string pa, pb;
+    return Resolve(a, pa) == DosError::None && Resolve(b, pb) == DosError::None && files_.SameFile(pa, pb);
+  }
   void WriteStdout(std::string_view text) override { files_.WriteStdout(text); }
   std::optional<uint8_t> ReadKey() override { return files_.ReadKey(); }
+  void WriteReport(std::string_view text) override { files_.WriteReport(text); }
+  std::optional<uint8_t> ReadConsoleKey() override { return files_.ReadConsoleKey(); }
+  bool ClaimMemory(uint32_t bytes) override { return files_.ClaimMemory(bytes); }
 
  private:
   pc::dosapi::FileApi& files_;

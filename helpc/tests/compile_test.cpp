@@ -140,6 +140,37 @@ TEST(CompileTest, OddNibbleTopicsStartOnFreshBytes) {
   EXPECT_EQ(Topic(r.file, 2), "a ");
 }
 
+// A topic of characters outside the table codes longer than it decodes
+// (three nibbles each); LargestTopic still gives a buffer in which every
+// topic decodes in place, coded bytes at its end.
+TEST(CompileTest, LargestTopicHoldsEveryTopicDecodedInPlace) {
+  std::string source = "!TOPIC 1 Common\n";
+  for (int i = 0; i < 3; ++i) source += "eeee tttt aaaa oooo\n";
+  source += "!TOPIC 2 Rare\n!NOWRAP\n";
+  std::string line;
+  for (int c = 0x80; c <= 0xFF; ++c) line += char(c);
+  for (int c = 'A'; c <= 'Z'; ++c) line += char(c);
+  for (int c = '0'; c <= '9'; ++c) line += char(c);
+  for (size_t at = 0; at < line.size(); at += 40) source += line.substr(at, 40) + "\n";
+  MemFileApi io;
+  Compiled r = Compile(io, source);
+  ASSERT_TRUE(r.loaded) << io.stdout_text;
+  const std::vector<uint8_t> bytes = io.Get("HELP.HLP");
+  const uint16_t largest = r.file.Header().LargestTopic;
+  const TopicEntry rare = r.file.Entry(2);
+  ASSERT_GT(rare.TextLength, Topic(r.file, 2).size() + 1 + kTopicSpare);  // the case that matters
+  for (uint16_t t = 1; t <= 2; ++t) {
+    SCOPED_TRACE(t);
+    const TopicEntry e = r.file.Entry(t);
+    std::vector<uint8_t> buffer(largest);
+    ASSERT_LE(e.TextLength, largest);
+    std::copy_n(bytes.begin() + e.TextOffset, e.TextLength, buffer.end() - e.TextLength);
+    size_t n = 0;
+    ASSERT_EQ(DecodeTopicInPlace(buffer, e.TextLength, r.file.Header().Table, n), DecodeResult::Ok);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + std::ptrdiff_t(n - 1)), Topic(r.file, t));
+  }
+}
+
 // A main file well beyond one read buffer, including a file in its middle:
 // the lines come out in source order, so the unread part of the buffer was
 // given back when the included file took it.

@@ -1,8 +1,8 @@
 // FileApi over files held in memory, for tests: one drive C: with a current
 // directory, names matched without regard to case, standard output
-// collected, keys taken from a queue (nullopt when it runs dry), and every
-// seek and write recorded so tests can check how the compiler reads and
-// writes.
+// collected, console keys taken from a queue (nullopt when it runs dry), a
+// memory budget for the tables, and every seek and write recorded so tests
+// can check how the compiler reads and writes.
 #pragma once
 
 #include <algorithm>
@@ -30,6 +30,10 @@ class MemFileApi : public pc::dosapi::FileApi {
   std::vector<size_t> write_sizes;
   bool fail_writes = false;
   bool fail_reads = false;
+  int64_t memory_left = -1;  // bytes ClaimMemory grants; -1: no limit
+  int key_reads = 0;         // console key reads (pauses)
+  bool host = false;         // follows the host tools' conventions
+  std::string stderr_text;   // reports, when `host`
 
   void Put(const std::string& name, const std::string& text) { files[Key(name)] = {text.begin(), text.end()}; }
   bool Has(const std::string& name) const { return files.count(Key(name)) != 0; }
@@ -98,13 +102,30 @@ class MemFileApi : public pc::dosapi::FileApi {
     return DosError::None;
   }
   uint8_t CurrentDrive() override { return 2; }
+  DosError Discard(Handle h, std::string_view name) override {
+    const DosError closed = Close(h);
+    files.erase(Key(name));
+    return closed;
+  }
+  bool SameFile(std::string_view a, std::string_view b) override { return Has(std::string(a)) && Key(a) == Key(b); }
   void WriteStdout(std::string_view text) override { stdout_text += text; }
-  std::optional<uint8_t> ReadKey() override {
+  void WriteReport(std::string_view text) override { (host ? stderr_text : stdout_text) += text; }
+  // Standard input as a stream is not used by the compiler.
+  std::optional<uint8_t> ReadKey() override { return std::nullopt; }
+  std::optional<uint8_t> ReadConsoleKey() override {
+    ++key_reads;
     if (keys.empty()) return std::nullopt;
     const uint8_t k = keys.front();
     keys.pop_front();
     return k;
   }
+  bool ClaimMemory(uint32_t bytes) override {
+    if (memory_left < 0) return true;
+    if (bytes > uint64_t(memory_left)) return false;
+    memory_left -= int64_t(bytes);
+    return true;
+  }
+  bool HostConventions() const override { return host; }
 
   // A name completed to C:\<dir>\NAME and upper-cased, as DOS would see it.
   std::string Key(std::string_view name) const {

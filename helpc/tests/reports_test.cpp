@@ -203,6 +203,34 @@ TEST(ReportsTest, KeysAtThePause) {
   EXPECT_EQ(other.keys.size(), 1u);
 }
 
+TEST(ReportsTest, TablesThatFindNoMemoryAreFatal) {
+  // Topics 1 and 3, the longest name "Three": S = 3, N = 6; the tables claim
+  // 18 bytes of names, 18 of index, 6 of map and 6 of index numbers in turn.
+  const std::string source = "!TOPIC 1 One\nx\n!TOPIC 3 Three\ny\n";
+  struct Case {
+    int64_t memory;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, "Insufficient memory for name array"},
+      {18 + 17, "Insufficient memory for index array"},
+      {36 + 5, "Insufficient memory for topic map"},
+      {42 + 5, "Insufficient memory for index key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    MemFileApi io;
+    io.memory_left = c.memory;
+    EXPECT_EQ(Compile(io, source).exit_code, 1);
+    const std::string want = std::string(c.message) + "\r\n";
+    ASSERT_GE(io.stdout_text.size(), want.size());
+    EXPECT_EQ(io.stdout_text.substr(io.stdout_text.size() - want.size()), want) << io.stdout_text;
+  }
+  MemFileApi enough;
+  enough.memory_left = 48;
+  EXPECT_EQ(Compile(enough, source).exit_code, 0) << enough.stdout_text;
+}
+
 TEST(ReportsTest, QuietShowsNoWarningsAndWritesTheSameFile) {
   MemFileApi loud, quiet;
   quiet.keys = {0x1B};

@@ -1,6 +1,7 @@
 #include "pc/dosapi/dos_file_api.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace pc::dosapi {
 
@@ -191,6 +192,63 @@ std::optional<uint8_t> DosFileApi::ReadKey() {
   uint16_t got = 0;
   if (Read(kStdin, std::span<uint8_t>(&c, 1), got) != DosError::None || got == 0) return std::nullopt;
   return c;
+}
+
+}  // namespace pc::dosapi
+
+namespace pc::dosapi {
+
+DosError DosFileApi::Discard(Handle h, std::string_view name) {
+  const DosError closed = Close(h);
+  const DosError deleted = Delete(name);
+  return closed != DosError::None ? closed : deleted;
+}
+
+std::string DosFileApi::FullName(std::string_view name) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+  std::string s;
+  for (char c : name) s += c == '/' ? '\\' : upper(c);
+  uint8_t drive = 0;  // 1 = A:
+  if (s.size() >= 2 && s[1] == ':') {
+    drive = uint8_t(s[0] - 'A' + 1);
+    s.erase(0, 2);
+  } else {
+    drive = uint8_t(CurrentDrive() + 1);
+  }
+  if (s.empty() || s[0] != '\\') {
+    std::string dir;
+    if (CurrentDirectory(drive, dir) != DosError::None) dir.clear();
+    for (char& c : dir) c = upper(c);
+    s = dir.empty() ? s : dir + "\\" + s;
+  }
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= s.size()) {
+    size_t end = s.find('\\', at);
+    if (end == std::string::npos) end = s.size();
+    const std::string part = s.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string full{char('A' + drive - 1), ':'};
+  for (const std::string& part : parts) full += "\\" + part;
+  return full;
+}
+
+bool DosFileApi::SameFile(std::string_view a, std::string_view b) {
+  uint16_t attr = 0;
+  if (GetAttributes(a, attr) != DosError::None || GetAttributes(b, attr) != DosError::None) return false;
+  return FullName(a) == FullName(b);
+}
+
+std::optional<uint8_t> DosFileApi::ReadConsoleKey() {
+  Regs q;
+  q.ax = 0x0800;
+  return Call(q).al();
 }
 
 }  // namespace pc::dosapi

@@ -27,8 +27,16 @@ class DosFileApi : public FileApi {
   DosError Rename(std::string_view from, std::string_view to) override;
   DosError CurrentDirectory(uint8_t drive, std::string& dir) override;
   uint8_t CurrentDrive() override;
+  DosError Discard(Handle h, std::string_view name) override;
+  bool SameFile(std::string_view a, std::string_view b) override;
   void WriteStdout(std::string_view text) override;
   std::optional<uint8_t> ReadKey() override;
+  std::optional<uint8_t> ReadConsoleKey() override;
+  bool ClaimMemory(uint32_t bytes) override { return ctx_.HeapAlloc(bytes).has_value(); }
+
+  // `name` completed with drive and current directory, "." and ".."
+  // resolved, upper-cased: the name DOS means by it.
+  std::string FullName(std::string_view name);
 
   FarPtr buffer() const { return buffer_; }
 

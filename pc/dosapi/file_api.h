@@ -38,6 +38,7 @@ enum class DosError : uint8_t {
   NotReady = 0x15,
   GeneralFailure = 0x1F,
   SharingViolation = 0x20,
+  DiskFull = 0x27,  // extended error: insufficient disk space
   FileExists = 0x50,
   FailOnInt24 = 0x53,
 };
@@ -66,11 +67,39 @@ class FileApi {
   virtual DosError CurrentDirectory(uint8_t drive, std::string& dir) = 0;        // 47h
   virtual uint8_t CurrentDrive() = 0;                                             // 19h: 0 = A:
 
+  // Closes a file the program created and gives up what it wrote. DOS
+  // closes and deletes `name`; the host removes the unfinished file, and an
+  // earlier file of that name stays as it was.
+  virtual DosError Discard(Handle h, std::string_view name) = 0;
+  // True when `a` and `b` are one existing file. DOS compares the names
+  // completed and cleaned of "." and ".."; the host compares the files
+  // themselves, so another spelling or a link counts as the same file.
+  virtual bool SameFile(std::string_view a, std::string_view b) = 0;
+
   // Console: text to standard output (function 40h on handle 1), and one
-  // key from standard input; nullopt when input has ended. A bare "\n" ends
-  // a line: DOS gets CR LF for it, the host a line feed.
+  // character from standard input as a stream (nullopt when input has
+  // ended). A bare "\n" ends a line: DOS gets CR LF for it, the host a line
+  // feed.
   virtual void WriteStdout(std::string_view text) = 0;
   virtual std::optional<uint8_t> ReadKey() = 0;
+  // Reports (failures, errors, warnings): standard output on DOS, where the
+  // programs write them; standard error on the host.
+  virtual void WriteReport(std::string_view text) { WriteStdout(text); }
+  // One key from the keyboard without echo and without waiting for Enter
+  // (function 08h). Nullopt when there is no keyboard to wait for: input
+  // has ended, or the host tool's standard input is not a terminal.
+  virtual std::optional<uint8_t> ReadConsoleKey() = 0;
+
+  // Claims `bytes` of the program's memory for a table (in the PC from the
+  // program's heap); false when that much is not free.
+  virtual bool ClaimMemory(uint32_t bytes) = 0;
+
+  // True for a host command-line tool, which follows the host's habits
+  // where they differ from DOS's: names stay as the user typed them (no
+  // drive filled in, no upper case), an extension the program adds follows
+  // the case of the name, a name read from a file is relative to that
+  // file's folder, and a failed run leaves no output behind.
+  virtual bool HostConventions() const { return false; }
 };
 
 }  // namespace pc::dosapi

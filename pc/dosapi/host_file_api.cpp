@@ -143,3 +143,20 @@ std::optional<uint8_t> HostFileApi::ReadKey() {
 }
 
 }  // namespace pc::dosapi
+
+namespace pc::dosapi {
+
+DosError HostFileApi::Discard(Handle h, std::string_view name) {
+  Close(h);
+  return Delete(name);
+}
+
+bool HostFileApi::SameFile(std::string_view a, std::string_view b) {
+  struct stat sa, sb;
+  return ::stat(HostName(a).c_str(), &sa) == 0 && ::stat(HostName(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::optional<uint8_t> HostFileApi::ReadConsoleKey() { return ReadKey(); }
+
+}  // namespace pc::dosapi

@@ -25,8 +25,12 @@ class HostFileApi : public FileApi {
   DosError Rename(std::string_view from, std::string_view to) override;
   DosError CurrentDirectory(uint8_t drive, std::string& dir) override;
   uint8_t CurrentDrive() override { return 2; }  // C:
+  DosError Discard(Handle h, std::string_view name) override;
+  bool SameFile(std::string_view a, std::string_view b) override;
   void WriteStdout(std::string_view text) override;
   std::optional<uint8_t> ReadKey() override;
+  std::optional<uint8_t> ReadConsoleKey() override;
+  bool ClaimMemory(uint32_t) override { return true; }
 
  private:
   std::FILE* in_;

@@ -81,6 +81,12 @@ DosError MemFileApi::Write(Handle h, std::span<const uint8_t> buf, uint16_t& put
   return DosError::None;
 }
 
+DosError MemFileApi::Discard(Handle h, std::string_view name) {
+  const DosError closed = Close(h);
+  files.erase(Key(name));
+  return closed;
+}
+
 DosError MemFileApi::Delete(std::string_view name) {
   const std::string key = Key(name);
   if (Hit(Op::Delete, key)) return fault.error;

@@ -32,6 +32,8 @@ class MemFileApi : public pc::dosapi::FileApi {
   std::map<std::string, Bytes> files;  // by upper-case name
   std::string stdout_text;
   std::string stdin_text;
+  std::string stderr_text;  // reports, when `host`
+  bool host = false;        // follows the host tools' conventions
   Fault fault;
 
   void Put(const std::string& name, Bytes bytes) { files[Key(name)] = std::move(bytes); }
@@ -51,8 +53,14 @@ class MemFileApi : public pc::dosapi::FileApi {
   pc::dosapi::DosError Rename(std::string_view from, std::string_view to) override;
   pc::dosapi::DosError CurrentDirectory(uint8_t drive, std::string& dir) override;
   uint8_t CurrentDrive() override { return 2; }
+  pc::dosapi::DosError Discard(pc::dosapi::Handle h, std::string_view name) override;
+  bool SameFile(std::string_view a, std::string_view b) override { return Has(std::string(a)) && Key(a) == Key(b); }
   void WriteStdout(std::string_view text) override { stdout_text += text; }
   std::optional<uint8_t> ReadKey() override;
+  void WriteReport(std::string_view text) override { (host ? stderr_text : stdout_text) += text; }
+  std::optional<uint8_t> ReadConsoleKey() override { return ReadKey(); }
+  bool ClaimMemory(uint32_t) override { return true; }
+  bool HostConventions() const override { return host; }
 
  private:
   struct OpenFile {
