@@ -1,4 +1,7 @@
-# Compiling a large generated help source with the host tool's logic,
-# against gzip -1 on the same source.
+# The help compiler and the help file dump as whole processes on a large
+# generated source, against gzip -1 and gzip -dc on the same source.
 add_executable(hlpcomp_bench ${CMAKE_CURRENT_LIST_DIR}/hlpcomp_bench.cpp)
-target_link_libraries(hlpcomp_bench PRIVATE helpc quibex_drive pc_dosapi_host benchmark::benchmark_main)
+target_link_libraries(hlpcomp_bench PRIVATE benchmark::benchmark_main)
+target_compile_definitions(hlpcomp_bench PRIVATE
+  HLPCOMP_EXE="$<TARGET_FILE:hlpcomp>" HLPDUMP_EXE="$<TARGET_FILE:hlpdump>")
+add_dependencies(hlpcomp_bench hlpcomp hlpdump)

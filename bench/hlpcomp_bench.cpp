@@ -1,21 +1,19 @@
-// The help compiler on a generated source of tens of megabytes and
-// thousands of topics, through the host tool's drive and files, measured
-// against gzip -1 on the same source in the same run. Reported: MB/s of
-// source read, and the compression factor of both as output file bytes /
-// source bytes.
+// The help compiler and the help file dump as whole processes on a
+// generated source of about 30 MB and thousands of topics, side by side
+// with gzip -1 compressing the same source and gzip -dc expanding it, in
+// the same run. Reported per benchmark: the tool's time (best of the
+// iterations), the standard tool's best time, and their ratio.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
-#include "helpc/help_file.h"
-#include "helpc/hlpcomp.h"
-#include "host/quibex_drive.h"
-#include "pc/dosapi/host_file_api.h"
+#include "bench/process_timer.h"
 
 namespace {
 
@@ -31,8 +29,8 @@ constexpr int kParagraphsPerTopic = 36;
 class GeneratedSource {
  public:
   GeneratedSource() {
-    dir_ = fs::temp_directory_path() / ("hlpcomp_bench_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    std::string pattern = (fs::temp_directory_path() / "hlpcomp_bench_XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
     std::string main = "; generated help source\n!WIDTH 76\n", sub;
     for (int t = 1; t <= kTopics; ++t) {
       std::string& out = t > kTopics / 2 ? sub : main;
@@ -82,47 +80,59 @@ class GeneratedSource {
   unsigned seed_ = 12345;
 };
 
-void BM_Hlpcomp(benchmark::State& state) {
-  GeneratedSource src;
-  std::FILE* devnull = std::fopen("/dev/null", "w");
-  double factor = 0;
+// Times `tool` against `standard` (both argv, run in the source's folder):
+// each iteration runs the tool once; the standard tool runs as often before.
+void SideBySide(benchmark::State& state, GeneratedSource& src, const std::vector<std::string>& tool,
+                const std::vector<std::string>& standard, const std::string& tool_out, const std::string& standard_out) {
+  const std::string dir = src.Dir().string();
+  double best_tool = -1, best_standard = -1;
   for (auto _ : state) {
-    pc::dosapi::HostFileApi files(stdin, devnull);
-    host::QuibexDrive drive(files, src.Dir());
-    if (helpc::RunHlpcomp(drive, {"/Q", "HELP"}) != 0) {
-      state.SkipWithError("compile failed");
-      break;
+    const double s = bench::TimeProcess(standard, dir, standard_out);
+    const double t = bench::TimeProcess(tool, dir, tool_out);
+    if (t < 0 || s < 0) {
+      state.SkipWithError("a process failed");
+      return;
     }
-    state.PauseTiming();
-    helpc::HelpFile f;
-    std::ifstream in(src.Dir() / "HELP.HLP", std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t file_size = bytes.size();
-    if (f.Load(std::move(bytes)) != helpc::LoadResult::Ok) {
-      state.SkipWithError("bad output");
-      break;
-    }
-    factor = double(file_size) / double(src.Bytes());
-    state.ResumeTiming();
+    state.SetIterationTime(t);
+    best_tool = best_tool < 0 ? t : std::min(best_tool, t);
+    best_standard = best_standard < 0 ? s : std::min(best_standard, s);
   }
-  std::fclose(devnull);
   state.SetBytesProcessed(int64_t(state.iterations() * src.Bytes()));
   state.counters["source_MB"] = double(src.Bytes()) / 1e6;
-  state.counters["factor"] = factor;
+  state.counters["tool_ms"] = best_tool * 1e3;
+  state.counters["standard_ms"] = best_standard * 1e3;
+  state.counters["ratio"] = best_tool / best_standard;  // goal: 1.0 or less
 }
 
-void BM_Gzip1(benchmark::State& state) {
-  GeneratedSource src;
-  const std::string in = (src.Dir() / "ALL.TXT").string(), out = (src.Dir() / "ALL.GZ").string();
-  const std::string cmd = "gzip -1 -c '" + in + "' > '" + out + "'";
-  for (auto _ : state)
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("gzip failed");
-  state.SetBytesProcessed(int64_t(state.iterations() * src.Bytes()));
-  state.counters["source_MB"] = double(src.Bytes()) / 1e6;
-  state.counters["factor"] = double(fs::file_size(out)) / double(src.Bytes());
+GeneratedSource& Source() {
+  static GeneratedSource src;  // one source for the whole run, removed at its end
+  return src;
+}
+
+void BM_HlpcompAgainstGzip1(benchmark::State& state) {
+  GeneratedSource& src = Source();
+  SideBySide(state, src, {HLPCOMP_EXE, "-q", "HELP.TXT"}, {"gzip", "-1", "-c", "ALL.TXT"}, "/dev/null",
+             (src.Dir() / "ALL.TXT.gz").string());
+  state.counters["factor"] = double(fs::file_size(src.Dir() / "HELP.HLP")) / double(src.Bytes());
+  state.counters["gzip_factor"] = double(fs::file_size(src.Dir() / "ALL.TXT.gz")) / double(src.Bytes());
+}
+
+void BM_HlpdumpAgainstGzipDc(benchmark::State& state) {
+  GeneratedSource& src = Source();
+  if (!fs::exists(src.Dir() / "HELP.HLP") &&
+      bench::TimeProcess({HLPCOMP_EXE, "-q", "HELP.TXT"}, src.Dir().string(), "/dev/null") < 0) {
+    state.SkipWithError("compile failed");
+    return;
+  }
+  if (!fs::exists(src.Dir() / "ALL.TXT.gz") &&
+      bench::TimeProcess({"gzip", "-1", "-c", "ALL.TXT"}, src.Dir().string(), (src.Dir() / "ALL.TXT.gz").string()) < 0) {
+    state.SkipWithError("gzip failed");
+    return;
+  }
+  SideBySide(state, src, {HLPDUMP_EXE, "HELP.HLP"}, {"gzip", "-dc", "ALL.TXT.gz"}, "/dev/null", "/dev/null");
 }
 
 }  // namespace
 
-BENCHMARK(BM_Hlpcomp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Gzip1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_HlpcompAgainstGzip1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_HlpdumpAgainstGzipDc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

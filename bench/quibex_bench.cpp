@@ -1,8 +1,10 @@
 // Rewriting a large executable (about 4 MB of load image, 4096 relocation
-// entries in four segments) with each build of the relocation tool, next to
-// copying the same file with cp and in process.
+// entries in four segments) with each build of the relocation tool, as a
+// whole process, side by side with cp copying the same file, in the same
+// run. Reported: the tool's best time, cp's best time and their ratio.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -10,9 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/quibex_drive.h"
-#include "pc/dosapi/host_file_api.h"
-#include "reloc/quibex.h"
+#include "bench/process_timer.h"
 
 namespace {
 
@@ -41,60 +41,42 @@ class LargeExe : public benchmark::Fixture {
     if (!dir.empty()) fs::remove_all(dir, ec);
   }
 
-  // Puts a fresh BIG.EXE on the drive and removes what a rewrite left.
+  // Puts a fresh BIG.EXE in the folder and removes what a rewrite left.
   void Restore() {
     std::error_code ec;
     fs::remove(dir / "BIG.BAK", ec);
     fs::copy_file(original, dir / "BIG.EXE", fs::copy_options::overwrite_existing, ec);
   }
 
-  void Rewrite(benchmark::State& state, reloc::Build build) {
+  void Rewrite(benchmark::State& state, const char* tool) {
     if (!ready) return;
-    std::FILE* sink = std::fopen("/dev/null", "w");
+    double best_tool = -1, best_cp = -1;
     for (auto _ : state) {
-      state.PauseTiming();
       Restore();
-      state.ResumeTiming();
-      pc::dosapi::HostFileApi files(stdin, sink);
-      host::QuibexDrive drive(files, dir);
-      if (reloc::RunQuibex(build, drive, {"BIG"}) != 0) state.SkipWithError("rewrite failed");
+      const double c = bench::TimeProcess({"cp", "ORIGINAL.EXE", "COPY.EXE"}, dir.string(), "/dev/null");
+      const double t = bench::TimeProcess({tool, "BIG"}, dir.string(), "/dev/null");
+      if (t < 0 || c < 0) {
+        state.SkipWithError("a process failed");
+        return;
+      }
+      state.SetIterationTime(t);
+      best_tool = best_tool < 0 ? t : std::min(best_tool, t);
+      best_cp = best_cp < 0 ? c : std::min(best_cp, c);
     }
-    std::fclose(sink);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(original)));
+    state.counters["tool_ms"] = best_tool * 1e3;
+    state.counters["cp_ms"] = best_cp * 1e3;
+    state.counters["ratio"] = best_tool / best_cp;
   }
 
   fs::path dir, original;
   bool ready = false;
 };
 
-BENCHMARK_DEFINE_F(LargeExe, QuibexRewrite)(benchmark::State& state) { Rewrite(state, reloc::Build::Ignore); }
+BENCHMARK_DEFINE_F(LargeExe, QuibexAgainstCp)(benchmark::State& state) { Rewrite(state, QUIBEX_EXE); }
+BENCHMARK_DEFINE_F(LargeExe, QuibexKeepAgainstCp)(benchmark::State& state) { Rewrite(state, QUIBEX_KEEP_EXE); }
 
-BENCHMARK_DEFINE_F(LargeExe, QuibexKeepRewrite)(benchmark::State& state) { Rewrite(state, reloc::Build::Keep); }
-
-// The same file copied by cp, process start included.
-BENCHMARK_DEFINE_F(LargeExe, CopyWithCp)(benchmark::State& state) {
-  if (!ready) return;
-  const std::string cmd = "cp '" + original.string() + "' '" + (dir / "COPY.EXE").string() + "'";
-  for (auto _ : state)
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("cp failed");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(original)));
-}
-
-// The same file copied in process, without a process start.
-BENCHMARK_DEFINE_F(LargeExe, CopyInProcess)(benchmark::State& state) {
-  if (!ready) return;
-  for (auto _ : state) {
-    std::error_code ec;
-    fs::copy_file(original, dir / "COPY.EXE", fs::copy_options::overwrite_existing, ec);
-    if (ec) state.SkipWithError("copy failed");
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(original)));
-}
-
-// Wall-clock time: cp's work happens in another process.
-BENCHMARK_REGISTER_F(LargeExe, QuibexRewrite)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_REGISTER_F(LargeExe, QuibexKeepRewrite)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_REGISTER_F(LargeExe, CopyWithCp)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_REGISTER_F(LargeExe, CopyInProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(LargeExe, QuibexAgainstCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_REGISTER_F(LargeExe, QuibexKeepAgainstCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -11,15 +11,23 @@ int RunHlpcomp(pc::dosapi::FileApi& io, std::vector<std::string> args) {
   return c.Run(std::move(args));
 }
 
-// Drive and current directory filled in, upper-cased.
+// Drive and current directory filled in, upper-cased; a host path stays as
+// the user typed it.
 std::string Compiler::CompleteName(const std::string& name) const {
+  if (Host()) return name;
   return screen::UpperString(screen::AbsolutePath(name, io_));
+}
+
+std::string_view Compiler::FilePart(std::string_view name) {
+  const size_t at = name.find_last_of("\\/:");
+  return at == std::string_view::npos ? name : name.substr(at + 1);
 }
 
 bool Compiler::ReadCommandLine(const std::vector<std::string>& args) {
   std::vector<std::string> names;
   for (const std::string& a : args) {
-    if (!a.empty() && (a[0] == '/' || a[0] == '-')) {
+    // On the host "/" also starts an absolute path: only "/Q" is an option there.
+    if (!a.empty() && (a[0] == '-' || (a[0] == '/' && (!Host() || a.size() == 2)))) {
       if (a.size() != 2 || screen::UpperChar(uint8_t(a[1])) != 'Q') return Fatal("Invalid command line option");
       QuietWrap = true;
       continue;
@@ -36,15 +44,17 @@ bool Compiler::ReadCommandLine(const std::vector<std::string>& args) {
     return false;
   }
   InName = CompleteName(names[0]);
-  if (screen::FileNamePart(InName).find('.') == std::string::npos) InName += ".TXT";
+  if (FilePart(InName).find('.') == std::string::npos) InName += pc::dosapi::AddedExtension(InName, ".TXT", Host());
   if (names.size() == 2) {
     OutName = CompleteName(names[1]);
   } else {
-    const std::string file = screen::FileNamePart(InName);
-    const size_t dot = file.rfind('.');
-    OutName = InName.substr(0, InName.size() - (file.size() - dot)) + ".HLP";
+    const std::string_view file = FilePart(InName);
+    const std::string stem = InName.substr(0, InName.size() - (file.size() - file.rfind('.')));
+    OutName = stem + pc::dosapi::AddedExtension(stem, ".HLP", Host());
   }
-  // A name cut to fit would name another file: refuse it instead.
+  // A name cut to fit would name another file: refuse it instead. Host
+  // paths have no such buffer.
+  if (Host()) return true;
   if (InName.size() > kMaxFileName) return Fatal("Filename too long: " + InName);
   if (OutName.size() > kMaxFileName) return Fatal("Filename too long: " + OutName);
   return true;

@@ -36,6 +36,9 @@ class Compiler {
   // command_line.cpp
   bool ReadCommandLine(const std::vector<std::string>& args);
   std::string CompleteName(const std::string& name) const;
+  // The file part of a name: what follows its last "\\", "/" or ":".
+  static std::string_view FilePart(std::string_view name);
+  bool Host() const { return io_.HostConventions(); }
 
   // reports.cpp
   void Out(const std::string& text) { io_.WriteStdout(text); }

@@ -1,5 +1,6 @@
 #include "helpc/dump.h"
 
+#include <array>
 #include <cstdio>
 
 #include "helpc/help_file.h"
@@ -8,44 +9,62 @@ namespace helpc {
 
 namespace {
 
-std::string Hex(uint8_t c) {
-  char b[8];
-  std::snprintf(b, sizeof b, "{%02X}", c);
-  return b;
+constexpr size_t kFlushBytes = 1 << 16;  // pieces handed to the output
+
+bool Plain(uint8_t c) { return c >= 0x20 && c < 0x7F && c != '{' && c != '[' && c != ']'; }
+
+void AppendHex(std::string& r, uint8_t c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  r += '{';
+  r += kDigits[c >> 4];
+  r += kDigits[c & 15];
+  r += '}';
 }
 
 std::string Quoted(const std::string& s) {
   std::string r = "\"";
   for (char ch : s) {
     const uint8_t c = uint8_t(ch);
-    r += (c >= 0x20 && c < 0x7F && c != '{') ? std::string(1, ch) : Hex(c);
+    if (c >= 0x20 && c < 0x7F && c != '{') r += ch;
+    else AppendHex(r, c);
   }
   return r + "\"";
 }
 
-}  // namespace
-
-std::string ShowTopicText(const std::string& text) {
-  std::string r = "|";
+void AppendTopicText(std::string_view text, std::string& r) {
+  r += '|';
   bool in_ref_text = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const uint8_t c = uint8_t(text[i]);
+    if (Plain(c)) {
+      // A run of plain characters at once.
+      size_t j = i + 1;
+      while (j < text.size() && Plain(uint8_t(text[j]))) ++j;
+      r.append(text.data() + i, j - i);
+      i = j - 1;
+      continue;
+    }
     switch (c) {
       case kHighlight1: case kHighlight2: case kHighlight3:
-        r += "{" + std::to_string(c) + "}";
+        r += '{';
+        r += char('0' + c);
+        r += '}';
         break;
       case kCrossRef: {
         unsigned n = 0;
         if (i + 1 < text.size()) n = uint8_t(text[i + 1]);
         if (i + 2 < text.size()) n |= unsigned(uint8_t(text[i + 2])) << 8;
         i += 2;
-        r += "[" + std::to_string(n) + ":";
+        r += '[';
+        r += std::to_string(n);
+        r += ':';
         if (i + 1 < text.size() && uint8_t(text[i + 1]) == kCrossRefText) ++i;  // opening 05h
         in_ref_text = true;
         break;
       }
       case kCrossRefText:
-        r += in_ref_text ? "]" : "{05}";
+        if (in_ref_text) r += ']';
+        else AppendHex(r, c);
         in_ref_text = false;
         break;
       case kLineEnd:
@@ -55,61 +74,189 @@ std::string ShowTopicText(const std::string& text) {
         r += "{page}";
         break;
       default:
-        r += (c >= 0x20 && c < 0x7F && c != '{' && c != '[' && c != ']') ? std::string(1, char(c)) : Hex(c);
+        AppendHex(r, c);
     }
   }
-  return r + "|";
+  r += '|';
+}
+
+uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+// A whole file in memory as HelpBytes.
+class MemoryBytes : public HelpBytes {
+ public:
+  explicit MemoryBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  uint64_t Size() override { return bytes_.size(); }
+  bool ReadAt(uint64_t offset, std::span<uint8_t> out) override {
+    if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
+    std::copy_n(bytes_.begin() + std::ptrdiff_t(offset), out.size(), out.begin());
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+class Dumper {
+ public:
+  Dumper(HelpBytes& in, const std::function<void(std::string_view)>& out) : in_(in), out_(out) {}
+
+  // On NotHelpFile `why` gets the reason and nothing is written.
+  DumpResult Run(std::string& why) {
+    const DumpResult r = Tables();
+    if (r == DumpResult::NotHelpFile) {
+      why = text_;
+      return r;
+    }
+    if (r != DumpResult::Ok) {
+      Flush();
+      return r;
+    }
+    ListSlots();
+    ListIndexOrder();
+    DumpResult result = DumpResult::Ok;
+    for (unsigned t = 1; t <= h_.TopicSlots; ++t) {
+      const TopicEntry e = Entry(t);
+      if (!e.Used()) continue;
+      text_ += "Topic " + std::to_string(t) + " " + Quoted(Name(t)) + "\n";
+      const DumpResult tr = Topic(e);
+      if (tr == DumpResult::ReadFailed) {
+        Flush();
+        return tr;
+      }
+      if (tr != DumpResult::Ok) result = tr;
+      if (text_.size() >= kFlushBytes) Flush();
+    }
+    Flush();
+    return result;
+  }
+
+ private:
+  DumpResult Tables() {
+    std::array<uint8_t, kHeaderSize> head{};
+    const uint64_t size = in_.Size();
+    if (size < kHeaderSize || !in_.ReadAt(0, head)) {
+      text_ = "not a help file: shorter than a header";
+      return DumpResult::NotHelpFile;
+    }
+    ParseHeader(head, h_);
+    if (!h_.IdValid()) {
+      text_ = "not a help file: no BWH2 mark";
+      return DumpResult::NotHelpFile;
+    }
+    if (h_.TextsOffset() > size) {
+      text_ = "not a help file: tables run past the end of the file";
+      return DumpResult::NotHelpFile;
+    }
+    tables_.resize(h_.TextsOffset() - kHeaderSize);
+    if (!in_.ReadAt(kHeaderSize, tables_)) return DumpResult::ReadFailed;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "Header\n  TopicSlots %u\n  LargestTopic %u\n  IndexedTopics %u\n  NameSize %u\n  Width %u\n"
+                  "  CharTable",
+                  h_.TopicSlots, h_.LargestTopic, h_.IndexedTopics, h_.NameSize, h_.Width);
+    text_ += line;
+    for (uint8_t c : h_.Table) {
+      std::snprintf(line, sizeof line, " %02X", c);
+      text_ += line;
+    }
+    text_ += "\n";
+    return DumpResult::Ok;
+  }
+
+  const uint8_t* Table(uint32_t file_offset) const { return tables_.data() + (file_offset - kHeaderSize); }
+  std::string Name(unsigned t) const {
+    if (h_.NameSize == 0) return {};
+    return ParseName(std::span<const uint8_t>(Table(h_.NameTableOffset()) + (t - 1) * h_.NameSize, h_.NameSize));
+  }
+  TopicEntry Entry(unsigned t) const {
+    return ParseEntry(std::span<const uint8_t, kIndexEntrySize>(
+        Table(h_.TopicIndexOffset()) + (t - 1) * kIndexEntrySize, kIndexEntrySize));
+  }
+
+  void ListSlots() {
+    char line[160];
+    text_ += "Topics\n";
+    for (unsigned t = 1; t <= h_.TopicSlots; ++t) {
+      const TopicEntry e = Entry(t);
+      if (!e.Used()) {
+        std::snprintf(line, sizeof line, "  %5u  empty\n", t);
+        text_ += line;
+      } else {
+        std::snprintf(line, sizeof line, "  %5u  offset %u  length %u  ", t, unsigned(e.TextOffset), e.TextLength);
+        text_ += line + Quoted(Name(t)) + "\n";
+      }
+      if (text_.size() >= kFlushBytes) Flush();
+    }
+  }
+
+  void ListIndexOrder() {
+    char line[160];
+    text_ += "Index order\n";
+    for (unsigned i = 0; i < h_.TopicSlots; ++i) {
+      const uint16_t t = Get16(Table(h_.TopicMapOffset()) + 2 * i);
+      std::snprintf(line, sizeof line, "  %5u%s ", t, i < h_.IndexedTopics ? "" : " (not indexed)");
+      text_ += line;
+      text_ += (t >= 1 && t <= h_.TopicSlots) ? Quoted(Name(t)) : "\"\"";
+      text_ += "\n";
+      if (text_.size() >= kFlushBytes) Flush();
+    }
+  }
+
+  DumpResult Topic(const TopicEntry& e) {
+    DecodeResult why = DecodeResult::Truncated;
+    if (e.TextOffset <= in_.Size() && e.TextLength <= in_.Size() - e.TextOffset) {
+      coded_.resize(e.TextLength);
+      if (!in_.ReadAt(e.TextOffset, coded_)) return DumpResult::ReadFailed;
+      decoded_.resize(h_.LargestTopic);
+      size_t n = 0;
+      why = DecodeTopic(coded_, h_.Table, decoded_, n);
+      if (why == DecodeResult::Ok) {
+        AppendTopicText(std::string_view(reinterpret_cast<const char*>(decoded_.data()), n - 1), text_);
+        text_ += '\n';
+        return DumpResult::Ok;
+      }
+    }
+    text_ += why == DecodeResult::TooLong ? "  cannot decode: longer than LargestTopic\n"
+                                          : "  cannot decode: coded text ends early\n";
+    return DumpResult::BadTopics;
+  }
+
+  void Flush() {
+    if (!text_.empty()) out_(text_);
+    text_.clear();
+  }
+
+  HelpBytes& in_;
+  const std::function<void(std::string_view)>& out_;
+  HelpHeader h_;
+  std::vector<uint8_t> tables_;  // name table, topic index and map
+  std::vector<uint8_t> coded_, decoded_;
+  std::string text_;
+};
+
+}  // namespace
+
+std::string ShowTopicText(std::string_view text) {
+  std::string r;
+  AppendTopicText(text, r);
+  return r;
+}
+
+DumpResult DumpHelpFile(HelpBytes& in, const std::function<void(std::string_view)>& out, std::string* why) {
+  std::string reason;
+  const DumpResult r = Dumper(in, out).Run(reason);
+  if (why) *why = reason;
+  return r;
 }
 
 std::string DumpHelpFile(std::vector<uint8_t> bytes, bool* ok) {
-  HelpFile f;
-  const LoadResult lr = f.Load(std::move(bytes));
-  if (ok) *ok = lr == LoadResult::Ok;
-  if (lr == LoadResult::TooShort) return "not a help file: shorter than a header\n";
-  if (lr == LoadResult::BadId) return "not a help file: no BWH2 mark\n";
-  if (lr == LoadResult::BadTables) return "not a help file: tables run past the end of the file\n";
-  const HelpHeader& h = f.Header();
-  char line[160];
-  std::string r = "Header\n";
-  std::snprintf(line, sizeof line,
-                "  TopicSlots %u\n  LargestTopic %u\n  IndexedTopics %u\n  NameSize %u\n  Width %u\n  CharTable",
-                h.TopicSlots, h.LargestTopic, h.IndexedTopics, h.NameSize, h.Width);
-  r += line;
-  for (uint8_t c : h.Table) {
-    std::snprintf(line, sizeof line, " %02X", c);
-    r += line;
-  }
-  r += "\nTopics\n";
-  for (unsigned t = 1; t <= h.TopicSlots; ++t) {
-    const TopicEntry e = f.Entry(uint16_t(t));
-    if (!e.Used()) {
-      std::snprintf(line, sizeof line, "  %5u  empty\n", t);
-      r += line;
-      continue;
-    }
-    std::snprintf(line, sizeof line, "  %5u  offset %u  length %u  ", t, unsigned(e.TextOffset), e.TextLength);
-    r += line + Quoted(f.Name(uint16_t(t))) + "\n";
-  }
-  r += "Index order\n";
-  const std::vector<uint16_t> map = f.TopicMap();
-  for (size_t i = 0; i < map.size(); ++i) {
-    std::snprintf(line, sizeof line, "  %5u%s ", map[i], i < h.IndexedTopics ? "" : " (not indexed)");
-    r += line + Quoted(f.Name(map[i])) + "\n";
-  }
-  for (unsigned t = 1; t <= h.TopicSlots; ++t) {
-    if (!f.Entry(uint16_t(t)).Used()) continue;
-    r += "Topic " + std::to_string(t) + " " + Quoted(f.Name(uint16_t(t))) + "\n";
-    std::string text;
-    DecodeResult why;
-    if (!f.ReadTopic(uint16_t(t), text, &why)) {
-      r += why == DecodeResult::TooLong ? "  cannot decode: longer than LargestTopic\n"
-                                        : "  cannot decode: coded text ends early\n";
-      if (ok) *ok = false;
-      continue;
-    }
-    r += ShowTopicText(text) + "\n";
-  }
-  return r;
+  MemoryBytes in(std::move(bytes));
+  std::string text;
+  std::string why;
+  const DumpResult r = DumpHelpFile(in, [&text](std::string_view piece) { text += piece; }, &why);
+  if (ok) *ok = r == DumpResult::Ok;
+  return r == DumpResult::NotHelpFile ? why + "\n" : text;
 }
 
 }  // namespace helpc

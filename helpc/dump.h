@@ -10,15 +10,38 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace helpc {
 
-// Returns the text; false in `ok` when the file is not a help file or a
-// topic cannot be decoded (the text then says why).
+// Random access to the bytes of a help file, so a dump reads only the
+// tables and one topic at a time.
+class HelpBytes {
+ public:
+  virtual ~HelpBytes() = default;
+  virtual uint64_t Size() = 0;
+  // Reads out.size() bytes at `offset`; false when they are not all there.
+  virtual bool ReadAt(uint64_t offset, std::span<uint8_t> out) = 0;
+};
+
+enum class DumpResult : uint8_t {
+  Ok = 0,
+  NotHelpFile = 1,  // nothing is written; `why` says what is wrong
+  BadTopics = 2,    // some topics do not decode (each says so in the text)
+  ReadFailed = 3,   // the bytes could not be read
+};
+
+// Streams the dump to `out` in pieces, topic by topic.
+DumpResult DumpHelpFile(HelpBytes& in, const std::function<void(std::string_view)>& out,
+                        std::string* why = nullptr);
+// The dump of a whole file held in memory; false in `ok` when it is not a
+// help file or a topic cannot be decoded (the text then says why).
 std::string DumpHelpFile(std::vector<uint8_t> bytes, bool* ok = nullptr);
 // One decoded topic text in the notation above, lines joined with "\n".
-std::string ShowTopicText(const std::string& text);
+std::string ShowTopicText(std::string_view text);
 
 }  // namespace helpc

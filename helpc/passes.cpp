@@ -4,7 +4,7 @@
 namespace helpc {
 
 bool Compiler::OpenSource(const std::string& name) {
-  const std::string cut = name.substr(0, kMaxFileName);
+  const std::string cut = Host() ? name : name.substr(0, kMaxFileName);
   if (source_.Open(cut) != pc::dosapi::DosError::None) return Fatal(cut + " not found");
   ShowProgress();
   return true;
@@ -38,7 +38,13 @@ bool Compiler::RunPass(int pass) {
 
 bool Compiler::Include(int pass, const std::string& name) {
   if (source_.Level() >= 1) return Fatal("Too many nested files");
-  return OpenSource(name) && RunPass(pass);
+  // On the host a relative name is read from the including file's folder.
+  std::string path = name;
+  if (Host() && !name.empty() && name[0] != '/' && name[0] != '\\') {
+    const std::string& from = source_.Name();
+    path = from.substr(0, from.size() - FilePart(from).size()) + name;
+  }
+  return OpenSource(path) && RunPass(pass);
 }
 
 bool Compiler::Pass1Line(const ParsedLine& p) {

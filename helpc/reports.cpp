@@ -72,7 +72,7 @@ bool Compiler::Warning(const std::string& message) {
 }
 
 void Compiler::ShowProgress() {
-  Out(kClearLine + screen::PadRightBlanks(screen::FileNamePart(source_.Name()), 13) +
+  Out(kClearLine + screen::PadRightBlanks(std::string(FilePart(source_.Name())), 13) +
       Right(source_.LineNumber(), 5));
   progress_open_ = true;
 }

@@ -1,11 +1,10 @@
-# Host tools hlpcomp (the help compiler on the current host directory) and
-# hlpdump (a help file shown as text). The compiler shares the host drive of
-# the relocation tools.
+# Host tools hlpcomp (the help compiler on the host's files) and hlpdump (a
+# help file shown as text).
 add_executable(hlpcomp ${CMAKE_CURRENT_LIST_DIR}/hlpcomp.cpp)
-target_link_libraries(hlpcomp PRIVATE helpc quibex_drive pc_dosapi_host)
+target_link_libraries(hlpcomp PRIVATE helpc pc_dosapi_host)
 
 add_executable(hlpdump ${CMAKE_CURRENT_LIST_DIR}/hlpdump.cpp)
-target_link_libraries(hlpdump PRIVATE helpc)
+target_link_libraries(hlpdump PRIVATE helpc pc_dosapi_host)
 
 dospc_test(hlpcomp_tool_test ${CMAKE_CURRENT_LIST_DIR}/hlpcomp_test.cpp)
 target_link_libraries(hlpcomp_tool_test PRIVATE helpc)

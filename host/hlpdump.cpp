@@ -1,26 +1,93 @@
 // Host tool hlpdump: shows a help file as text (header, topic slots, index
-// order, topic texts). Exit code 0 for a sound file, 1 when the file cannot
-// be read, is no help file, or holds a topic that does not decode.
+// order, topic texts) on standard output. It reads the tables and then one
+// topic at a time, so memory stays small whatever the file's size. Exit
+// code 0 for a sound file; 1, with one line on standard error, when the file
+// cannot be read, is no help file, or holds a topic that does not decode.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <cstring>
+#include <string>
 
 #include "helpc/dump.h"
+#include "pc/dosapi/host_file_api.h"
+
+namespace {
+
+constexpr const char kUsage[] =
+    "Usage: hlpdump FILE.HLP\n"
+    "Shows a compressed help file as text: the header, the topic slots, the index\n"
+    "order and every topic's text.\n"
+    "\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n";
+
+// The file through pread: nothing but the tables and one topic is held.
+class FileBytes : public helpc::HelpBytes {
+ public:
+  FileBytes(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  uint64_t Size() override { return size_; }
+  bool ReadAt(uint64_t offset, std::span<uint8_t> out) override {
+    size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, off_t(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+int Fail(const char* name, const std::string& why) {
+  std::fprintf(stderr, "hlpdump: %s: %s\n", name, why.c_str());
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("hlpdump 5.21");
+    return 0;
+  }
   if (argc != 2) {
-    std::fputs("usage: hlpdump FILE.HLP\n", stderr);
+    std::fputs(kUsage, stderr);
     return 1;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "hlpdump: cannot open %s\n", argv[1]);
-    return 1;
+  const char* name = argv[1];
+  const std::string path = pc::dosapi::HostFileApi::FindPath(name);  // HELPDEMO.HLP as helpdemo.hlp
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(name, std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Fail(name, std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return Fail(name, "is a directory");
+  if (!S_ISREG(st.st_mode)) return Fail(name, "not a regular file");
+  FileBytes in(fd, uint64_t(st.st_size));
+  bool written = true;
+  std::string why;
+  const helpc::DumpResult r = helpc::DumpHelpFile(in, [&written](std::string_view piece) {
+    if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) written = false;
+  }, &why);
+  ::close(fd);
+  if (std::fflush(stdout) != 0) written = false;
+  switch (r) {
+    case helpc::DumpResult::Ok: break;
+    case helpc::DumpResult::NotHelpFile: return Fail(name, why);
+    case helpc::DumpResult::BadTopics: return Fail(name, "some topics do not decode");
+    case helpc::DumpResult::ReadFailed: return Fail(name, "read error");
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  bool ok = false;
-  const std::string text = helpc::DumpHelpFile(std::move(bytes), &ok);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return ok ? 0 : 1;
+  if (!written) return Fail("standard output", std::strerror(errno));
+  return 0;
 }

@@ -71,14 +71,17 @@ std::string PromptForName(pc::dosapi::FileApi& io) {
   return word;
 }
 
-std::optional<FileNames> FormNames(std::string_view name) {
+std::optional<FileNames> FormNames(std::string_view name, bool host_conventions) {
+  using pc::dosapi::AddedExtension;
   if (name.empty()) return std::nullopt;
   FileNames n;
   n.input = std::string(name);
-  if (n.input.find('.') == std::string::npos) n.input += ".EXE";
+  const size_t file_part = host_conventions ? n.input.find_last_of("/\\") + 1 : 0;  // npos + 1 = 0
+  if (n.input.find('.', file_part) == std::string::npos) n.input += AddedExtension(name, ".EXE", host_conventions);
   const std::string stem = n.input.substr(0, n.input.rfind('.'));
-  n.temp = stem + ".EX$";
-  n.backup = stem + ".BAK";
+  n.temp = stem + AddedExtension(stem, ".EX$", host_conventions);
+  n.backup = stem + AddedExtension(stem, ".BAK", host_conventions);
+  if (host_conventions) return n;
   for (const std::string* s : {&n.input, &n.temp, &n.backup})
     if (s->size() > kMaxNameLength) return std::nullopt;
   return n;

@@ -42,7 +42,9 @@ struct FileNames {
 };
 
 // Forms the three names; nothing when the name is empty or one of them
-// would not fit a name buffer.
-std::optional<FileNames> FormNames(std::string_view name);
+// would not fit a name buffer. With `host_conventions` only the file part of
+// a host path counts for the ".", added extensions follow the name's case
+// and there is no name buffer to fit.
+std::optional<FileNames> FormNames(std::string_view name, bool host_conventions = false);
 
 }  // namespace reloc

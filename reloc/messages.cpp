@@ -44,7 +44,7 @@ void PrintFailure(pc::dosapi::FileApi& io, Build build, int number) {
   std::string line = "\nQUIBEX failed:  ";
   line += MessageText(build, number);
   line += '\n';
-  io.WriteStdout(line);
+  io.WriteReport(line);
 }
 
 }  // namespace reloc

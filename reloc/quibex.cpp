@@ -45,6 +45,11 @@ class OpenFile {
     open_ = false;
     return io_.Close(handle_);
   }
+  DosError Discard(std::string_view name) {
+    open_ = false;
+    return io_.Discard(handle_, name);
+  }
+  bool open() const { return open_; }
   Handle handle() const { return handle_; }
 
  private:
@@ -81,7 +86,7 @@ class Run {
     if (const Msg m = Prepare(args); m != Msg::None) return Fail(m);
     if (const Msg m = ReadInput(); m != Msg::None) return Fail(m);
     if (header_.reloc_count == 0) {
-      Print({"\nNo relocation table entries present, QUIBEX aborted\n"});
+      io_.WriteReport("\nNo relocation table entries present, QUIBEX aborted\n");
       return 1;
     }
     Print({"\n", std::to_string(header_.reloc_count), " relocation entries found\n"});
@@ -101,14 +106,26 @@ class Run {
 
   int Fail(Msg m) {
     PrintFailure(io_, build_, int(m));
+    if (io_.HostConventions()) Undo();
     return 1;
+  }
+
+  // A host tool's failed run leaves the files as they were: the temporary
+  // file goes, and an input already renamed to the backup name comes back.
+  void Undo() {
+    if (out_.open()) {
+      out_.Discard(names_.temp);
+    } else if (temp_done_) {
+      io_.Delete(names_.temp);
+    }
+    if (input_moved_ && io_.Rename(names_.backup, names_.input) == DosError::None) input_moved_ = false;
   }
 
   // The name, the segment list and the three names.
   Msg Prepare(const std::vector<std::string>& args) {
     const std::string name = args.empty() ? PromptForName(io_) : args[0];
     if (const Msg m = ParseSegmentList(args, list_); m != Msg::None) return m;
-    auto names = FormNames(name);
+    auto names = FormNames(name, io_.HostConventions());
     if (!names) return Msg::InputOpen;
     names_ = *names;
     // A temporary or backup name equal to the input's would truncate or
@@ -146,7 +163,7 @@ class Run {
     if (m == Msg::TooManyInSegment) {
       std::array<char, 32> line{};
       std::snprintf(line.data(), line.size(), "\nError on segment %.04X", unsigned(full_segment));
-      Print({line.data()});
+      io_.WriteReport(line.data());
     }
     if (m != Msg::None) return m;
     Print({std::to_string(work_->tables.copied), " relocation entries copied\n"});
@@ -229,11 +246,14 @@ class Run {
   // Closes both files, replaces the backup and swaps the names.
   Msg Replace() {
     if (in_.Close() != DosError::None) return Msg::InputClose;
+    temp_done_ = true;
     if (out_.Close() != DosError::None) return Msg::OutputClose;
     if (const DosError e = io_.Delete(names_.backup); e != DosError::None && !CountsAsNotFound(e))
       return Msg::BackupDelete;
     if (io_.Rename(names_.input, names_.backup) != DosError::None) return Msg::OldRename;
+    input_moved_ = true;
     if (io_.Rename(names_.temp, names_.input) != DosError::None) return Msg::NewRename;
+    input_moved_ = false;
     return Msg::None;
   }
 
@@ -245,6 +265,8 @@ class Run {
   std::unique_ptr<Work> work_ = std::make_unique<Work>();
   OpenFile in_;
   OpenFile out_;
+  bool temp_done_ = false;    // the temporary file is written (and being closed)
+  bool input_moved_ = false;  // the input has the backup name
 };
 
 }  // namespace

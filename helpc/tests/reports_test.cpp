@@ -231,6 +231,37 @@ TEST(ReportsTest, TablesThatFindNoMemoryAreFatal) {
   EXPECT_EQ(Compile(enough, source).exit_code, 0) << enough.stdout_text;
 }
 
+// DOS leaves the output of a fatal run as far as written; a host tool
+// leaves nothing, reports on standard error and names files as given.
+TEST(ReportsTest, AHostToolsFailedRunLeavesNoOutput) {
+  struct Case {
+    bool fail_writes;
+    std::vector<std::string> args;
+    const char* dos_report;
+    const char* host_report;
+  };
+  const Case cases[] = {
+      {true, {"HELP"}, "Error writing to C:\\HELP.HLP\r\n", "Error writing to HELP.HLP\r\n"},
+      {false, {"help", "out"}, "NOPE.TXT not found\r\n", "NOPE.TXT not found\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool host : {false, true}) {
+      SCOPED_TRACE(std::string(c.host_report) + (host ? " host" : " DOS"));
+      MemFileApi io;
+      io.host = host;
+      io.fail_writes = c.fail_writes;
+      io.Put("HELP.TXT", c.fail_writes ? "!TOPIC 1 One\ntext\n" : "!TOPIC 1 One\ntext\n!INCLUDE NOPE.TXT\n");
+      EXPECT_EQ(RunHlpcomp(io, c.args), 1);
+      const std::string out = c.args.size() == 2 ? "OUT" : "HELP.HLP";
+      EXPECT_EQ(io.Has(out), !host);
+      const std::string& reports = host ? io.stderr_text : io.stdout_text;
+      const std::string want = host ? c.host_report : c.dos_report;
+      ASSERT_GE(reports.size(), want.size()) << reports;
+      EXPECT_EQ(reports.substr(reports.size() - want.size()), want) << reports;
+    }
+  }
+}
+
 TEST(ReportsTest, QuietShowsNoWarningsAndWritesTheSameFile) {
   MemFileApi loud, quiet;
   quiet.keys = {0x1B};

@@ -102,4 +102,23 @@ class FileApi {
   virtual bool HostConventions() const { return false; }
 };
 
+// An extension a program adds to a name (given in upper case, as ".HLP"):
+// as given on DOS; for a host tool in the case of the name's last letter, so
+// helpdemo.txt gives helpdemo.hlp and RELOCS gives RELOCS.BAK.
+inline std::string AddedExtension(std::string_view name, std::string_view ext, bool host_conventions) {
+  std::string e(ext);
+  if (!host_conventions) return e;
+  for (size_t i = name.size(); i-- > 0;) {
+    const char c = name[i];
+    if (c == '/' || c == '\\') break;
+    if (c >= 'A' && c <= 'Z') return e;
+    if (c >= 'a' && c <= 'z') {
+      for (char& x : e)
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+      return e;
+    }
+  }
+  return e;
+}
+
 }  // namespace pc::dosapi

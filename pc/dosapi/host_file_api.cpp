@@ -1,103 +1,224 @@
 #include "pc/dosapi/host_file_api.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <string>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 namespace pc::dosapi {
 
 namespace {
 
+constexpr uint8_t kEsc = 0x1B, kCtrlC = 0x03;
+constexpr int kSequenceWaitMs = 30;  // the rest of a function key's sequence comes within this
+
 DosError FromErrno(int e) {
   switch (e) {
     case ENOENT: return DosError::FileNotFound;
-    case ENOTDIR: return DosError::PathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG: return DosError::PathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
+    case ELOOP:  // a link where no link is followed
     case EEXIST: return DosError::AccessDenied;
     case EMFILE:
     case ENFILE: return DosError::TooManyOpenFiles;
     case EROFS: return DosError::WriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return DosError::DiskFull;
     default: return DosError::GeneralFailure;
   }
 }
 
-std::string HostName(std::string_view name) {
-  std::string s(name);
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of folder `dir` ("" for the current one) named `part` without
+// regard to case; `part` itself when none is.
+std::string MatchEntry(const std::string& dir, const std::string& part) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return part;
+  std::string found = part;
+  while (const dirent* e = ::readdir(d)) {
+    if (SameIgnoringCase(e->d_name, part)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
 }
 
 }  // namespace
 
+std::string HostFileApi::Resolve(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = c == '\\' ? '/' : Upper(c);
+  std::string path = FindPath(name);
+  if (Exists(path)) found_[key] = path;
+  else if (auto it = found_.find(key); it != found_.end()) path = it->second;
+  return path;
+}
+
+std::string HostFileApi::FindPath(std::string_view name) {
+  std::string path(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (path.empty() || Exists(path)) return path;
+  std::string done = path[0] == '/' ? "/" : "";
+  size_t at = done.size();
+  for (;;) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    if (!part.empty() && part != "." && part != ".." && !Exists(done + part)) done += MatchEntry(done, part);
+    else done += part;
+    if (end == path.size()) break;
+    done += '/';
+    at = end + 1;
+  }
+  return done;
+}
+
 HostFileApi::~HostFileApi() {
-  for (auto& [h, f] : files_) std::fclose(f);
+  for (auto& [h, f] : files_) {
+    ::close(f.fd);
+    if (!f.temp_path.empty()) ::unlink(f.temp_path.c_str());
+  }
 }
 
 DosError HostFileApi::Create(std::string_view name, Handle& h) {
-  std::FILE* f = std::fopen(HostName(name).c_str(), "w+b");
-  if (!f) return FromErrno(errno);
-  h = next_++;
-  files_[h] = f;
-  return DosError::None;
+  const std::string final_path = Resolve(name);
+  struct stat st;
+  const bool exists = ::lstat(final_path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return DosError::AccessDenied;
+  const size_t slash = final_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : final_path.substr(0, slash + 1);
+  const std::string base = final_path.substr(dir.size());
+  if (base.empty()) return DosError::PathNotFound;
+  for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+    const std::string temp =
+        dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(next_temp_++);
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return errno == ENOENT ? DosError::PathNotFound : FromErrno(errno);  // no such folder
+    }
+    if (exists && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);  // the file it replaces
+    h = next_++;
+    files_[h] = File{fd, final_path, temp};
+    return DosError::None;
+  }
+  return DosError::AccessDenied;
 }
 
 DosError HostFileApi::Open(std::string_view name, OpenMode mode, Handle& h) {
-  const std::string path = HostName(name);
+  const std::string path = Resolve(name);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return DosError::AccessDenied;
-  const char* how = mode == OpenMode::Read ? "rb" : "r+b";
-  std::FILE* f = std::fopen(path.c_str(), how);
-  if (!f) return FromErrno(errno);
+  // Reading follows links as the user's own paths do; writing never does.
+  const int flags = mode == OpenMode::Read    ? O_RDONLY
+                    : mode == OpenMode::Write ? O_WRONLY | O_NOFOLLOW
+                                              : O_RDWR | O_NOFOLLOW;
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return FromErrno(errno);
   h = next_++;
-  files_[h] = f;
+  files_[h] = File{fd, {}, {}};
   return DosError::None;
 }
 
 DosError HostFileApi::Close(Handle h) {
   auto it = files_.find(h);
   if (it == files_.end()) return DosError::InvalidHandle;
-  std::fclose(it->second);
+  const File f = it->second;
   files_.erase(it);
+  const bool closed = ::close(f.fd) == 0;
+  const int close_errno = errno;
+  if (f.temp_path.empty()) return closed ? DosError::None : FromErrno(close_errno);
+  if (!closed) {
+    ::unlink(f.temp_path.c_str());
+    return FromErrno(close_errno);
+  }
+  if (::rename(f.temp_path.c_str(), f.final_path.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(f.temp_path.c_str());
+    return FromErrno(e);
+  }
   return DosError::None;
 }
 
 DosError HostFileApi::Read(Handle h, std::span<uint8_t> buf, uint16_t& got) {
   got = 0;
-  std::FILE* f = h == kStdin ? in_ : nullptr;
-  if (!f) {
-    auto it = files_.find(h);
-    if (it == files_.end()) return DosError::InvalidHandle;
-    f = it->second;
+  if (h == kStdin) {
+    const size_t n = std::fread(buf.data(), 1, std::min<size_t>(buf.size(), 0xFFFF), in_);
+    got = uint16_t(n);
+    return n == 0 && std::ferror(in_) ? DosError::GeneralFailure : DosError::None;
   }
-  const size_t n = buf.size() > 0xFFFF ? 0xFFFF : buf.size();
-  got = uint16_t(std::fread(buf.data(), 1, n, f));
-  if (got < n && std::ferror(f)) return DosError::GeneralFailure;
+  auto it = files_.find(h);
+  if (it == files_.end()) return DosError::InvalidHandle;
+  const size_t want = std::min<size_t>(buf.size(), 0xFFFF);
+  size_t done = 0;
+  while (done < want) {
+    const ssize_t n = ::read(it->second.fd, buf.data() + done, want - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      got = uint16_t(done);
+      return FromErrno(errno);
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  got = uint16_t(done);
   return DosError::None;
 }
 
 DosError HostFileApi::Write(Handle h, std::span<const uint8_t> buf, uint16_t& put) {
   put = 0;
-  std::FILE* f = (h == kStdout || h == kStderr) ? out_ : nullptr;
-  if (!f) {
-    auto it = files_.find(h);
-    if (it == files_.end()) return DosError::InvalidHandle;
-    f = it->second;
+  const size_t want = std::min<size_t>(buf.size(), 0xFFFF);
+  if (h == kStdout || h == kStderr) {
+    std::FILE* f = h == kStdout ? out_ : err_;
+    put = uint16_t(std::fwrite(buf.data(), 1, want, f));
+    return std::fflush(f) == 0 && put == want ? DosError::None : FromErrno(errno);
   }
-  const size_t n = buf.size() > 0xFFFF ? 0xFFFF : buf.size();
-  put = uint16_t(std::fwrite(buf.data(), 1, n, f));
-  if (put < n) return FromErrno(errno);
+  auto it = files_.find(h);
+  if (it == files_.end()) return DosError::InvalidHandle;
+  size_t done = 0;
+  while (done < want) {
+    const ssize_t n = ::write(it->second.fd, buf.data() + done, want - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      put = uint16_t(done);
+      return n < 0 ? FromErrno(errno) : DosError::DiskFull;
+    }
+    done += size_t(n);
+  }
+  put = uint16_t(done);
   return DosError::None;
 }
 
 DosError HostFileApi::Delete(std::string_view name) {
-  const std::string path = HostName(name);
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return DosError::AccessDenied;
-  if (std::remove(path.c_str()) != 0) return FromErrno(errno);
+  const std::string path = Resolve(name);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return DosError::AccessDenied;
+  if (::unlink(path.c_str()) != 0) return FromErrno(errno);
   return DosError::None;
 }
 
@@ -105,36 +226,74 @@ DosError HostFileApi::Seek(Handle h, int32_t offset, SeekFrom from, uint32_t& po
   auto it = files_.find(h);
   if (it == files_.end()) return DosError::InvalidHandle;
   const int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
-  if (std::fseek(it->second, offset, whence) != 0) return DosError::InvalidData;
-  pos = uint32_t(std::ftell(it->second));
+  const off_t at = ::lseek(it->second.fd, off_t(offset), whence);
+  if (at < 0 || at > off_t(0xFFFFFFFF)) return DosError::InvalidData;
+  pos = uint32_t(at);
   return DosError::None;
 }
 
 DosError HostFileApi::GetAttributes(std::string_view name, uint16_t& attr) {
   struct stat st;
-  if (::stat(HostName(name).c_str(), &st) != 0) return FromErrno(errno);
+  if (::stat(Resolve(name).c_str(), &st) != 0) return FromErrno(errno);
   attr = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
   if (!(st.st_mode & S_IWUSR)) attr |= 0x01;
   return DosError::None;
 }
 
 DosError HostFileApi::Rename(std::string_view from, std::string_view to) {
-  const std::string dst = HostName(to);
-  struct stat st;
-  if (::stat(dst.c_str(), &st) == 0) return DosError::AccessDenied;  // DOS never replaces a file
-  if (std::rename(HostName(from).c_str(), dst.c_str()) != 0) return FromErrno(errno);
+  const std::string src = Resolve(from), dst = Resolve(to);
+  if (!Exists(src)) return DosError::FileNotFound;
+  if (Exists(dst)) return DosError::AccessDenied;  // DOS never replaces a file
+  if (::rename(src.c_str(), dst.c_str()) != 0) return FromErrno(errno);
   return DosError::None;
 }
 
 DosError HostFileApi::CurrentDirectory(uint8_t, std::string& dir) {
-  dir.clear();  // the host tool's drive is rooted at the current host directory
+  dir.clear();  // host names are relative to the host's current directory
   return DosError::None;
 }
 
-void HostFileApi::WriteStdout(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), out_);
-  std::fflush(out_);
+DosError HostFileApi::Discard(Handle h, std::string_view name) {
+  auto it = files_.find(h);
+  if (it == files_.end()) return DosError::InvalidHandle;
+  const File f = it->second;
+  files_.erase(it);
+  ::close(f.fd);
+  if (!f.temp_path.empty()) {
+    ::unlink(f.temp_path.c_str());  // the earlier file of that name is untouched
+    return DosError::None;
+  }
+  return Delete(name);
 }
+
+bool HostFileApi::SameFile(std::string_view a, std::string_view b) {
+  struct stat sa, sb;
+  return ::stat(Resolve(a).c_str(), &sa) == 0 && ::stat(Resolve(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void HostFileApi::WriteText(std::FILE* f, std::string_view text) {
+  std::string lf;
+  lf.reserve(text.size());
+  // A carriage return right before a line end goes (a terminal returns the
+  // cursor at each line end anyway).
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      const size_t next = text.find_first_not_of('\r', i);
+      if (next != std::string_view::npos && text[next] == '\n') {
+        i = next - 1;
+        continue;
+      }
+    }
+    lf.push_back(text[i]);
+  }
+  std::fwrite(lf.data(), 1, lf.size(), f);
+  std::fflush(f);
+}
+
+void HostFileApi::WriteStdout(std::string_view text) { WriteText(out_, text); }
+
+void HostFileApi::WriteReport(std::string_view text) { WriteText(err_, text); }
 
 std::optional<uint8_t> HostFileApi::ReadKey() {
   const int c = std::fgetc(in_);
@@ -142,21 +301,30 @@ std::optional<uint8_t> HostFileApi::ReadKey() {
   return uint8_t(c);
 }
 
-}  // namespace pc::dosapi
-
-namespace pc::dosapi {
-
-DosError HostFileApi::Discard(Handle h, std::string_view name) {
-  Close(h);
-  return Delete(name);
+std::optional<uint8_t> HostFileApi::ReadConsoleKey() {
+  const int fd = ::fileno(in_);
+  termios saved;
+  if (fd < 0 || !::isatty(fd) || ::tcgetattr(fd, &saved) != 0) return std::nullopt;
+  termios raw = saved;
+  raw.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(fd, TCSANOW, &raw);
+  uint8_t c = 0;
+  std::optional<uint8_t> key;
+  if (::read(fd, &c, 1) == 1) {
+    key = c == kCtrlC ? kEsc : c;
+    // Esc followed at once by more bytes is a function key's sequence.
+    pollfd p{fd, POLLIN, 0};
+    if (c == kEsc && ::poll(&p, 1, kSequenceWaitMs) > 0) {
+      key = 0x00;
+      uint8_t rest[16];
+      while (::poll(&p, 1, 0) > 0 && ::read(fd, rest, sizeof rest) > 0) {
+      }
+    }
+  }
+  ::tcsetattr(fd, TCSANOW, &saved);
+  return key;
 }
-
-bool HostFileApi::SameFile(std::string_view a, std::string_view b) {
-  struct stat sa, sb;
-  return ::stat(HostName(a).c_str(), &sa) == 0 && ::stat(HostName(b).c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-std::optional<uint8_t> HostFileApi::ReadConsoleKey() { return ReadKey(); }
 
 }  // namespace pc::dosapi

@@ -1,9 +1,20 @@
-// FileApi on the host's own files, for host command-line tools: names are
-// used as given, relative to the current host directory.
+// FileApi on the host's own files, for the host command-line tools. The
+// user's paths are trusted as with any compiler: relative or absolute, with
+// "..", and "\" read as "/" so that DOS-style names in a help source work.
+// A name that does not exist as written is looked up folder by folder
+// without regard to case, so HELPDEMO.HLP is found as helpdemo.hlp.
+//
+// A created file is a new temporary file beside its final name, made with
+// O_CREAT | O_EXCL | O_NOFOLLOW, so no link is ever followed on create. It
+// takes its final name when it is closed, by rename (a link of that name is
+// replaced, never written through); discarded or never closed, it is
+// removed and an earlier file of that name stays as it was. Every write and
+// close error reaches the program as a DOS error.
 #pragma once
 
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include "pc/dosapi/file_api.h"
 
@@ -11,8 +22,16 @@ namespace pc::dosapi {
 
 class HostFileApi : public FileApi {
  public:
-  HostFileApi(std::FILE* in = stdin, std::FILE* out = stdout) : in_(in), out_(out) {}
+  HostFileApi(std::FILE* in = stdin, std::FILE* out = stdout, std::FILE* err = stderr)
+      : in_(in), out_(out), err_(err) {}
   ~HostFileApi() override;
+  HostFileApi(const HostFileApi&) = delete;
+  HostFileApi& operator=(const HostFileApi&) = delete;
+
+  // The host path a name stands for: as written when that exists, else with
+  // each folder and the file matched without regard to case where one
+  // matches.
+  static std::string FindPath(std::string_view name);
 
   DosError Create(std::string_view name, Handle& h) override;
   DosError Open(std::string_view name, OpenMode mode, Handle& h) override;
@@ -24,19 +43,37 @@ class HostFileApi : public FileApi {
   DosError GetAttributes(std::string_view name, uint16_t& attr) override;
   DosError Rename(std::string_view from, std::string_view to) override;
   DosError CurrentDirectory(uint8_t drive, std::string& dir) override;
-  uint8_t CurrentDrive() override { return 2; }  // C:
+  uint8_t CurrentDrive() override { return 2; }  // C:, for programs that ask
   DosError Discard(Handle h, std::string_view name) override;
   bool SameFile(std::string_view a, std::string_view b) override;
+  // Console text with LF line ends (carriage returns before a line end go).
   void WriteStdout(std::string_view text) override;
+  void WriteReport(std::string_view text) override;
   std::optional<uint8_t> ReadKey() override;
+  // On a terminal: one key, read without echo and without Enter; a function
+  // key's sequence gives 00h, Ctrl+C counts as Esc. Otherwise nullopt.
   std::optional<uint8_t> ReadConsoleKey() override;
   bool ClaimMemory(uint32_t) override { return true; }
+  bool HostConventions() const override { return true; }
 
  private:
+  struct File {
+    int fd = -1;
+    std::string final_path;  // created files: the name they take on close
+    std::string temp_path;   // created files: where they are written
+  };
+  static void WriteText(std::FILE* f, std::string_view text);
+  // FindPath, remembering what each name was found as: a file renamed away
+  // and back (the relocation tool's input) gets its own name again.
+  std::string Resolve(std::string_view name);
+
   std::FILE* in_;
   std::FILE* out_;
-  std::map<Handle, std::FILE*> files_;
+  std::FILE* err_;
+  std::map<Handle, File> files_;
   Handle next_ = 5;  // 0-4 are the standard handles
+  unsigned next_temp_ = 0;  // numbers temporary file names
+  std::map<std::string, std::string> found_;  // upper-cased name -> host path found for it
 };
 
 }  // namespace pc::dosapi

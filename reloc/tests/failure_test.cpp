@@ -112,10 +112,14 @@ TEST_F(QuibexFailure, EveryFailingCallHasItsMessage) {
       {Build::Ignore, {Op::Rename, "PROG.EXE", 0, denied, 0}, "Old EXE file rename error"},
       {Build::Keep, {Op::Rename, "PROG.EX$", 0, denied, 0}, "New EXE file rename error"},
   };
+  // A host tool reports on standard error and leaves the folder as it was;
+  // the DOS program leaves the temporary file and a done first rename.
+  for (const bool host : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "op " << int(c.fault.op) << " on " << c.fault.name << " #"
-                                      << c.fault.skip << (c.text ? c.text : ""));
+    SCOPED_TRACE(::testing::Message() << (host ? "host " : "DOS ") << "op " << int(c.fault.op) << " on "
+                                      << c.fault.name << " #" << c.fault.skip << (c.text ? c.text : ""));
     MemFileApi io;
+    io.host = host;
     io.Put("PROG.EXE", exe);
     io.fault = c.fault;
     const int code = RunQuibex(c.build, io, {"PROG"});
@@ -126,7 +130,13 @@ TEST_F(QuibexFailure, EveryFailingCallHasItsMessage) {
       continue;
     }
     EXPECT_EQ(code, 1);
-    EXPECT_TRUE(EndsWith(io.stdout_text, Fails(c.text))) << io.stdout_text;
+    const std::string& reports = host ? io.stderr_text : io.stdout_text;
+    EXPECT_TRUE(EndsWith(reports, Fails(c.text))) << reports;
+    if (host) {
+      EXPECT_EQ(io.files.size(), 1u) << "nothing but the input";
+      EXPECT_EQ(io.Get("PROG.EXE"), exe);
+      continue;
+    }
     if (c.fault.name == "PROG.EX$" && c.fault.op == Op::Rename) {
       EXPECT_EQ(io.Get("PROG.BAK"), exe);  // the first rename was done
       EXPECT_FALSE(io.Has("PROG.EXE"));

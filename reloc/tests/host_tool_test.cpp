@@ -1,5 +1,6 @@
 // The host tools quibex and quibex-keep, run as a person runs them: in a
-// directory, with a command line, reading the output and the files.
+// folder, with a command line, reading standard output and standard error
+// and the files.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cctype>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -22,33 +22,34 @@ namespace fs = std::filesystem;
 
 struct ToolResult {
   int code = -1;
-  std::string out;
+  std::string out, err;
 };
 
-// Runs `tool` with `args` (already quoted for the shell) in `drive`, with
-// `input` on standard input; the output goes to a file beside the drive.
-ToolResult RunTool(const char* tool, const fs::path& drive, const std::string& args, const std::string& input = "") {
-  const fs::path out = drive.parent_path() / "out.txt";
-  const fs::path in = drive.parent_path() / "in.txt";
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Runs `tool` with `args` (already quoted for the shell) in `dir`, with
+// `input` on standard input; the output goes to files beside the folder.
+ToolResult RunTool(const char* tool, const fs::path& dir, const std::string& args, const std::string& input = "") {
+  const fs::path out = dir.parent_path() / "out.txt", err = dir.parent_path() / "err.txt";
+  const fs::path in = dir.parent_path() / "in.txt";
   std::ofstream(in) << input;
-  const std::string cmd = std::string("cd '") + drive.string() + "' && '" + tool + "' " + args + " < '" + in.string() + "' > '" +
-                          out.string() + "' 2>&1";
+  const std::string cmd = std::string("cd '") + dir.string() + "' && '" + tool + "' " + args + " < '" + in.string() +
+                          "' > '" + out.string() + "' 2> '" + err.string() + "'";
   ToolResult r;
   const int status = std::system(cmd.c_str());
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream f(out, std::ios::binary);
-  r.out.assign(std::istreambuf_iterator<char>(f), {});
+  r.out = Slurp(out);
+  r.err = Slurp(err);
   return r;
 }
 
-// The names in `dir`, in upper case.
-std::set<std::string> UpperNames(const fs::path& dir) {
+// The names in `dir`, sorted.
+std::set<std::string> Names(const fs::path& dir) {
   std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    std::string n = e.path().filename().string();
-    for (char& ch : n) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    names.insert(n);
-  }
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
   return names;
 }
 
@@ -59,8 +60,9 @@ class QuibexHostTool : public ::testing::Test {
     exe = Segments(2, 3);
     ASSERT_FALSE(exe.empty());
     base = MakeTempDir();
-    drive = base / "drive";
-    fs::create_directories(drive / "sub");
+    dir = base / "work";
+    fs::create_directories(dir / "sub");
+    fs::create_directories(base / "outside");
   }
   void TearDown() override {
     std::error_code ec;
@@ -68,27 +70,28 @@ class QuibexHostTool : public ::testing::Test {
   }
 
   Bytes exe;
-  fs::path base, drive;
+  fs::path base, dir;
 };
 
-TEST_F(QuibexHostTool, SameOutputAndFileAsTheLogicOnAnyDrive) {
+TEST_F(QuibexHostTool, SameOutputAndFileAsTheLogic) {
   struct Case {
     const char* tool;
     Build build;
     std::string args;
     std::string input;
+    const char* backup;  // the backup's name: the added extension follows the name's case
   };
   const Case cases[] = {
-      {RELOC_QUIBEX, Build::Ignore, "prog 1000", ""},
-      {RELOC_QUIBEX_KEEP, Build::Keep, "PROG.exe 0 nonsense 1000", ""},
-      {RELOC_QUIBEX_KEEP, Build::Keep, "", "  prog\n"},
+      {RELOC_QUIBEX, Build::Ignore, "prog 1000", "", "prog.bak"},
+      {RELOC_QUIBEX_KEEP, Build::Keep, "PROG.exe 0 nonsense 1000", "", "PROG.BAK"},
+      {RELOC_QUIBEX_KEEP, Build::Keep, "", "  prog\n", "prog.bak"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    fs::remove_all(drive);
-    fs::create_directories(drive);
-    WriteFile((drive / "prog.exe").string(), exe);  // lower case: names match without regard to case
-    const ToolResult r = RunTool(c.tool, drive, c.args, c.input);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteFile((dir / "prog.exe").string(), exe);  // found whatever the case of the name
+    const ToolResult r = RunTool(c.tool, dir, c.args, c.input);
 
     MemFileApi io;
     io.Put("PROG.EXE", exe);
@@ -100,35 +103,86 @@ TEST_F(QuibexHostTool, SameOutputAndFileAsTheLogicOnAnyDrive) {
 
     EXPECT_EQ(r.code, code);
     EXPECT_EQ(r.out, io.stdout_text);
-    EXPECT_EQ(ReadFile((drive / "prog.exe").string()), io.Get("PROG.EXE"));
-    EXPECT_EQ(UpperNames(drive), (std::set<std::string>{"PROG.EXE", "PROG.BAK"}));
-    const std::string backup = c.args.rfind("PROG", 0) == 0 ? "PROG.BAK" : "prog.BAK";
-    EXPECT_EQ(ReadFile((drive / backup).string()), exe);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile((dir / "prog.exe").string()), io.Get("PROG.EXE"));
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"prog.exe", c.backup}));
+    EXPECT_EQ(ReadFile((dir / c.backup).string()), exe);
   }
 }
 
-TEST_F(QuibexHostTool, NamesStayInsideTheDrive) {
-  const fs::path outside = base / "outside.exe";
-  WriteFile(outside.string(), exe);
-  fs::create_symlink(outside, drive / "link.exe");
-  const std::string cases[] = {
-      "../outside.exe", "'..\\outside.exe'", "sub/../../outside.exe", std::string("'") + outside.string() + "'",
-      "D:outside.exe",  "link.exe",          "../outside",
-  };
+TEST_F(QuibexHostTool, AnyHostPathWorks) {
+  const fs::path outside = base / "outside" / "Tool.exe";
+  const std::string cases[] = {"../outside/Tool.exe", "'" + outside.string() + "'", "sub/../../outside/tool",
+                               "'..\\outside\\TOOL'"};
   for (const std::string& name : cases) {
     SCOPED_TRACE(name);
-    const ToolResult r = RunTool(RELOC_QUIBEX, drive, name);
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("QUIBEX failed:  Input file open error\n"), std::string::npos) << r.out;
-    EXPECT_EQ(ReadFile(outside.string()), exe);
-    EXPECT_FALSE(fs::exists(base / "outside.BAK"));
-    EXPECT_FALSE(fs::exists(base / "outside.EX$"));
+    fs::remove_all(base / "outside");
+    fs::create_directories(base / "outside");
+    WriteFile(outside.string(), exe);
+    const ToolResult r = RunTool(RELOC_QUIBEX, dir, name);
+    EXPECT_EQ(r.code, 0) << r.err;
+    // The rewritten file and the backup, named as the user typed the name.
+    const std::set<std::string> names = Names(base / "outside");
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& n : names) {
+      const bool backup = n.size() > 4 && (n.substr(n.size() - 4) == ".bak" || n.substr(n.size() - 4) == ".BAK");
+      EXPECT_EQ(ReadFile((base / "outside" / n).string()) == exe, backup) << n;
+    }
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"sub"}));
   }
-  // A subdirectory of the drive is fine, with DOS separators.
-  WriteFile((drive / "sub" / "Prog.Exe").string(), exe);
-  const ToolResult r = RunTool(RELOC_QUIBEX, drive, "'\\SUB\\PROG'");
-  EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_EQ(ReadFile((drive / "sub" / "PROG.BAK").string()), exe);
+}
+
+TEST_F(QuibexHostTool, ALinkNamedLikeTheTemporaryFileIsNotFollowed) {
+  WriteFile((dir / "RELOCS.EXE").string(), exe);
+  fs::create_symlink("../outside/EVIL.BIN", dir / "RELOCS.EX$");
+  const ToolResult r = RunTool(RELOC_QUIBEX, dir, "RELOCS");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(fs::exists(base / "outside" / "EVIL.BIN"));
+  EXPECT_EQ(ReadFile((dir / "RELOCS.BAK").string()), exe);
+  EXPECT_NE(ReadFile((dir / "RELOCS.EXE").string()), exe);
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"RELOCS.BAK", "RELOCS.EXE", "sub"}));
+}
+
+TEST_F(QuibexHostTool, FailuresGoToStderrAndLeaveTheFolderAsItWas) {
+  Bytes no_relocs = exe;
+  SetWord(no_relocs, 6, 0);
+  WriteFile((dir / "PLAIN.EXE").string(), no_relocs);
+  WriteFile((dir / "TEXT.EXE").string(), Bytes(40, 'x'));
+  struct Case {
+    const char* args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"missing", Fails("Input file open error")},
+      {"TEXT", Fails("Not an EXE file")},
+      {"PLAIN", "\nNo relocation table entries present, QUIBEX aborted\n"},
+      {"sub", Fails("Input file open error")},
+  };
+  const std::set<std::string> before = Names(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolResult r = RunTool(RELOC_QUIBEX, dir, c.args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, Head(Build::Ignore));
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(Names(dir), before);
+  }
+}
+
+TEST_F(QuibexHostTool, HelpAndVersion) {
+  for (const char* tool : {RELOC_QUIBEX, RELOC_QUIBEX_KEEP}) {
+    for (const char* arg : {"--help", "-h", "prog -h"}) {
+      SCOPED_TRACE(std::string(tool) + " " + arg);
+      const ToolResult r = RunTool(tool, dir, arg);
+      EXPECT_EQ(r.code, 0);
+      EXPECT_EQ(r.out.rfind("Usage: quibex", 0), 0u) << r.out;
+      EXPECT_EQ(r.err, "");
+    }
+    const ToolResult v = RunTool(tool, dir, "--version");
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out.rfind("QUIBEX 1.11", 0), 0u) << v.out;
+  }
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"sub"}));
 }
 
 }  // namespace
