@@ -1,7 +1,9 @@
 // The help compiler on arbitrary input. The input is the main source; after
 // a line "--SUB--" the rest becomes the included file SUB.TXT, and the first
 // byte (bit 0: /Q, bit 1: Esc at a pause) picks options. A run must end with
-// exit code 0 or 1, and a file it writes must decode topic by topic.
+// exit code 0 or 1, and a file it writes must decode topic by topic, also in
+// place in one buffer of LargestTopic bytes as the help window decodes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -30,9 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (code != 0) return 0;
   helpc::HelpFile f;
   if (f.Load(io.Get("HELP.HLP")) != helpc::LoadResult::Ok) std::abort();
+  const std::vector<uint8_t> bytes = io.Get("HELP.HLP");
   for (uint32_t t = 1; t <= f.Header().TopicSlots; ++t) {
+    const helpc::TopicEntry e = f.Entry(uint16_t(t));
+    if (!e.Used()) continue;
     std::string text;
-    if (f.Entry(uint16_t(t)).Used() && !f.ReadTopic(uint16_t(t), text)) std::abort();
+    if (!f.ReadTopic(uint16_t(t), text)) std::abort();
+    std::vector<uint8_t> buffer(f.Header().LargestTopic);
+    if (e.TextLength > buffer.size()) std::abort();
+    std::copy_n(bytes.begin() + e.TextOffset, e.TextLength, buffer.end() - e.TextLength);
+    size_t n = 0;
+    if (helpc::DecodeTopicInPlace(buffer, e.TextLength, f.Header().Table, n) != helpc::DecodeResult::Ok ||
+        std::string(buffer.begin(), buffer.begin() + std::ptrdiff_t(n - 1)) != text)
+      std::abort();
   }
   return 0;
 }
