@@ -36,6 +36,8 @@ struct DriveConfig {
   std::filesystem::path root;
   bool not_ready = false;
   bool write_protected = false;
+  bool read_only = false;   // writes are refused with "access denied" (no critical error)
+  uint64_t size_limit = 0;  // bytes the drive holds at most; 0 = what the host has
 };
 
 struct PcConfig {
@@ -47,6 +49,9 @@ struct PcConfig {
   DosVersion dos;
   std::map<char, DriveConfig> drives;  // 'C' -> host directory
   char default_drive = 'C';
+  // The drive COMSPEC and PATH point at (the command interpreter and the
+  // programs); 0 = the default drive.
+  char system_drive = 0;
   bool ems = true;
   bool mouse = true;
   bool spooler = true;

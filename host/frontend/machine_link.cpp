@@ -17,10 +17,9 @@ std::function<void(pc::Machine&)> GuestMain(pc::Pc& pc, std::vector<std::string>
   if (run.empty()) return then;
   return [&pc, run = std::move(run), then = std::move(then)](pc::Machine& m) {
     if (pc::dos::Dos* d = pc.Find<pc::dos::Dos>()) {
-      const std::string drive(1, char('A' + d->default_drive));
       for (const std::string& line : run) {
         if (pc.config().programs.Has("COMMAND")) {
-          d->StartProgram(drive + ":\\COMMAND.COM", "/C " + line);
+          d->StartProgram(d->ShellPath(), "/C " + line);
           continue;
         }
         // Without an interpreter: the program itself, its name completed

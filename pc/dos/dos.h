@@ -99,7 +99,7 @@ class Dos : public Component {
   std::optional<int> SftOf(uint16_t handle) const;
   OpenFile* File(int sft) { return sft >= 0 && size_t(sft) < sft_.size() && sft_[sft] ? &*sft_[sft] : nullptr; }
   int AddFile(OpenFile f);                    // -1 when the table is full
-  void ReleaseFile(int sft);                  // one reference less; closes at zero
+  DosError ReleaseFile(int sft);              // one reference less; closes at zero
   void RetainFile(int sft) { if (File(sft)) ++File(sft)->refs; }
   // A free job-file-table slot of the current PSP, or nothing.
   std::optional<uint16_t> FreeHandle() const;
@@ -108,6 +108,11 @@ class Dos : public Component {
   DosError ReadHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, uint16_t& got);
   DosError WriteHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, uint16_t& put);
   DosError WriteHandleBytes(Regs& r, uint16_t handle, std::string_view bytes);
+  DosError WriteFile(OpenFile& f, std::string_view bytes);  // a host file at its position
+  // Whether a drive takes no writes at all ("access denied", no critical error).
+  bool ReadOnlyDrive(uint8_t drive) const;
+  // The command interpreter as COMSPEC names it ("Z:\COMMAND.COM").
+  std::string ShellPath() const;
 
   // Critical errors (critical_error.cpp): checks that `drive` can be read
   // (or written), raising INT 24h when it cannot. Abort ends the program.
@@ -166,6 +171,7 @@ class Dos : public Component {
   std::vector<std::optional<OpenFile>> sft_;
   std::map<uint16_t, Process> processes_;
   uint16_t current_psp_ = 0;
+  uint8_t system_drive_ = 2;  // where COMSPEC and PATH point
   uint16_t root_psp_ = 0;
   DosError last_error_ = DosError::None;
   std::string con_pending_;

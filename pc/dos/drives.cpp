@@ -77,10 +77,51 @@ std::optional<std::string> DosNameOfHost(const std::string& host_name) {
       out += '.';
       continue;
     }
-    if (!ValidChar(c, false) || c == '.') return std::nullopt;
+    if (!ValidChar(c, false) || c == '.' || uint8_t(c) >= 0x80) return std::nullopt;
     out += Upper(c);
   }
   return out;
+}
+
+namespace {
+
+// The characters of a host name as they may stand in an alias: ASCII that
+// DOS takes, in upper case; anything else (one UTF-8 character at a time)
+// becomes '_'; blanks go.
+std::string AliasChars(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80 && u < 0xC0) continue;  // inside a UTF-8 sequence
+    if (c == ' ') continue;
+    out += (u < 0x80 && ValidChar(c, false) && c != '.') ? Upper(c) : '_';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string MakeAlias(const std::string& host_name, const std::set<std::string>& taken) {
+  std::string_view name = host_name;
+  while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  const size_t dot = name.rfind('.');
+  std::string base = AliasChars(name.substr(0, dot));
+  const std::string ext =
+      dot == std::string_view::npos ? std::string() : AliasChars(name.substr(dot + 1)).substr(0, 3);
+  if (base.empty()) base = "_";
+  for (unsigned n = 1;; ++n) {
+    const std::string tail = "~" + std::to_string(n);
+    std::string alias = base.substr(0, 8 - tail.size()) + tail;
+    if (!ext.empty()) alias += "." + ext;
+    if (!taken.count(alias)) return alias;
+  }
+}
+
+bool WithinRoot(const fs::path& root, const fs::path& real) {
+  const fs::path rel = real.lexically_relative(root);
+  if (rel.empty()) return false;
+  if (rel == ".") return true;
+  return *rel.begin() != "..";
 }
 
 std::string ResolvedPath::DosPath() const {
@@ -98,7 +139,8 @@ Drives::Drives(const std::map<char, DriveConfig>& config, bool ems_device) : ems
     const char u = Upper(letter);
     if (u < 'A' || u > 'Z') continue;
     std::error_code ec;
-    fs::path root = fs::weakly_canonical(cfg.root, ec);
+    fs::path root = fs::canonical(cfg.root, ec);
+    if (ec) root = fs::weakly_canonical(cfg.root, ec);
     if (ec) root = cfg.root;
     drives_[uint8_t(u - 'A')] = Drive{cfg, root, {}};
   }
@@ -107,6 +149,11 @@ Drives::Drives(const std::map<char, DriveConfig>& config, bool ems_device) : ems
 const DriveConfig* Drives::Config(uint8_t drive) const {
   auto it = drives_.find(drive);
   return it == drives_.end() ? nullptr : &it->second.config;
+}
+
+fs::path Drives::Root(uint8_t drive) const {
+  auto it = drives_.find(drive);
+  return it == drives_.end() ? fs::path() : it->second.root;
 }
 
 std::string Drives::CurrentDir(uint8_t drive) const {
@@ -119,52 +166,78 @@ void Drives::SetCurrentDir(uint8_t drive, std::string dir) {
   if (it != drives_.end()) it->second.cwd = std::move(dir);
 }
 
-bool Drives::Inside(uint8_t drive, const fs::path& p) const {
+uint64_t Drives::UsedBytes(uint8_t drive) const {
   auto it = drives_.find(drive);
-  if (it == drives_.end()) return false;
+  if (it == drives_.end()) return 0;
+  uint64_t used = 0;
   std::error_code ec;
-  const fs::path canon = fs::weakly_canonical(p, ec);
-  if (ec) return false;
-  const fs::path rel = canon.lexically_relative(it->second.root);
-  if (rel.empty()) return false;
-  if (rel == ".") return true;
-  return *rel.begin() != "..";
+  for (fs::recursive_directory_iterator i(it->second.root, ec), end; !ec && i != end; i.increment(ec)) {
+    std::error_code e2;
+    if (i->is_regular_file(e2) && !i->is_symlink(e2)) {
+      const uintmax_t size = i->file_size(e2);
+      if (!e2) used += size;
+    }
+  }
+  return used;
 }
 
-bool Drives::LinkInside(uint8_t drive, fs::path p) const {
-  // Follow the chain of links by hand: a dangling link's target must be
-  // judged too, or creating through it would land outside.
-  for (int hops = 0; hops < 16; ++hops) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(p, ec))) return Inside(drive, p);
-    const fs::path target = fs::read_symlink(p, ec);
-    if (ec) return false;
-    p = (target.is_absolute() ? target : p.parent_path() / target).lexically_normal();
-    if (!Inside(drive, p.parent_path())) return false;
+std::optional<uint64_t> Drives::FreeBytes(uint8_t drive) const {
+  const DriveConfig* cfg = Config(drive);
+  if (!cfg || cfg->size_limit == 0) return std::nullopt;
+  const uint64_t used = UsedBytes(drive);
+  return used >= cfg->size_limit ? 0 : cfg->size_limit - used;
+}
+
+std::map<std::string, std::string> Drives::NamesOf(const fs::path& dir,
+                                                   const std::vector<std::string>& host_names) const {
+  std::map<std::string, std::string>& given = names_[dir.string()];
+  // Names of host files that are gone are free again.
+  const std::set<std::string> present(host_names.begin(), host_names.end());
+  for (auto it = given.begin(); it != given.end();)
+    it = present.count(it->first) ? std::next(it) : given.erase(it);
+  std::set<std::string> taken;
+  for (const auto& [host, dos] : given) taken.insert(dos);
+  // A host name that is its own DOS name keeps it; then names that are DOS
+  // names in another case; every other name gets an alias.
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const std::string& host : present) {
+      if (given.count(host)) continue;
+      const std::optional<std::string> dos = DosNameOfHost(host);
+      std::string name;
+      if (pass == 0 && dos && *dos == host && !taken.count(*dos)) name = *dos;
+      else if (pass == 1 && dos && !taken.count(*dos)) name = *dos;
+      else if (pass == 2) name = MakeAlias(host, taken);
+      if (name.empty()) continue;
+      taken.insert(name);
+      given[host] = name;
+    }
   }
-  return false;
+  return given;
 }
 
 std::vector<Drives::Entry> Drives::List(uint8_t drive, const fs::path& dir) const {
   std::vector<Entry> out;
+  auto drv = drives_.find(drive);
+  if (drv == drives_.end()) return out;
+  std::vector<std::string> host_names;
   std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string host_name = it->path().filename().string();
-    auto dos = DosNameOfHost(host_name);
-    if (!dos) continue;
-    Entry e{*dos, it->path(), false, false};
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    host_names.push_back(it->path().filename().string());
+  for (const auto& [host_name, dos_name] : NamesOf(dir, host_names)) {
+    Entry e{dos_name, dir / host_name, dir / host_name, false, false};
     std::error_code e2;
-    if (it->is_symlink(e2)) e.outside = !LinkInside(drive, it->path());
-    e.is_dir = !e.outside && fs::is_directory(it->path(), e2);
+    if (fs::is_symlink(fs::symlink_status(e.entry, e2))) {
+      // Followed for real, every link of the chain and of its directories:
+      // only where it truly ends counts.
+      const fs::path real = fs::canonical(e.entry, e2);
+      if (e2 || !WithinRoot(drv->second.root, real)) e.outside = true;
+      else e.host = real;
+    }
+    e.is_dir = !e.outside && fs::is_directory(e.host, e2);
     out.push_back(std::move(e));
   }
-  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
-    return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.host.filename() < b.host.filename();
-  });
-  // Two host names that differ only in case are one DOS name: the first wins.
-  out.erase(std::unique(out.begin(), out.end(),
-                        [](const Entry& a, const Entry& b) { return a.dos_name == b.dos_name; }),
-            out.end());
+  std::sort(out.begin(), out.end(),
+            [](const Entry& a, const Entry& b) { return a.dos_name < b.dos_name; });
   return out;
 }
 
@@ -197,6 +270,7 @@ DosError Drives::HostDir(uint8_t drive, const std::vector<std::string>& parts, f
 DosError Drives::Resolve(std::string_view guest, uint8_t default_drive, bool wildcards,
                          ResolvedPath& out) const {
   out = ResolvedPath{};
+  if (guest.size() > kMaxPathLength) return DosError::PathNotFound;
   uint8_t drive = default_drive;
   if (guest.size() >= 2 && guest[1] == ':') {
     const char c = Upper(guest[0]);
@@ -226,7 +300,7 @@ DosError Drives::Resolve(std::string_view guest, uint8_t default_drive, bool wil
   }
   out.parts = parts;
   if (parts.empty()) {
-    out.host = it->second.root;
+    out.host = out.entry = it->second.root;
     out.exists = out.is_dir = true;
     return DosError::None;
   }
@@ -245,10 +319,11 @@ DosError Drives::Resolve(std::string_view guest, uint8_t default_drive, bool wil
   }
   if (e) {
     out.host = e->host;
+    out.entry = e->entry;
     out.exists = true;
     out.is_dir = e->is_dir;
   } else {
-    out.host = dir / last;  // created in upper case
+    out.host = out.entry = dir / last;  // created in upper case
   }
   return DosError::None;
 }

@@ -1,15 +1,20 @@
 // DOS drives backed by host directories. A guest path is taken apart into
 // DOS names (upper case, 8.3), resolved component by component against the
-// host directory with case-insensitive matching, and never leaves the
-// drive's directory: ".." stops at the root, host absolute paths are only
-// paths from the drive's root, and a symbolic link whose target lies outside
-// the drive is refused.
+// host directory, and never leaves the drive's directory: ".." stops at the
+// root, host absolute paths are only paths from the drive's root, and every
+// symbolic link is followed for real (to its canonical host path) and
+// refused when it leads outside the drive or nowhere.
+//
+// Host names that are no DOS name (long, odd characters, or a second
+// spelling of a name in another case) are shown under generated 8.3 aliases
+// ("LONGFI~1.TEX"), the same for as long as the host file is there.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +28,20 @@ using dosapi::DosError;
 
 enum class Device : uint8_t { None, Con, Nul, Prn, Aux, Emm };
 
+// The longest path argument DOS takes (without its terminating zero), and
+// the longest current directory (without drive and leading backslash).
+constexpr size_t kMaxPathLength = 127;
+constexpr size_t kMaxCurrentDirLength = 63;
+
 struct ResolvedPath {
   uint8_t drive = 0;                    // 0 = A:
   std::vector<std::string> parts;       // DOS names from the root
-  std::filesystem::path host;           // host path of the last part (may not exist yet)
+  // Where the path really leads: a link-free host path inside the drive (for
+  // a missing final part, the canonical directory plus the DOS name).
+  std::filesystem::path host;
+  // The directory entry itself (differs from `host` for a link inside the
+  // drive): what delete and rename act on.
+  std::filesystem::path entry;
   bool exists = false;
   bool is_dir = false;
   Device device = Device::None;
@@ -37,9 +52,14 @@ struct ResolvedPath {
 // extension to 3 characters, as DOS does. False for characters DOS refuses;
 // wildcards pass only when `wildcards` is set.
 bool NormalizeName(std::string_view in, bool wildcards, std::string& out);
-// The DOS name a host file shows as, or nothing when it has none (long or
-// odd host names are not visible to DOS programs).
+// The DOS name a host name is in upper case, or nothing when it is no 8.3
+// name of printable ASCII (such a file gets an alias).
 std::optional<std::string> DosNameOfHost(const std::string& host_name);
+// The generated alias "BASE~N.EXT" of a host name: the first one not in
+// `taken`, counting N up from 1.
+std::string MakeAlias(const std::string& host_name, const std::set<std::string>& taken);
+// Whether `real` (a canonical host path) is `root` (canonical) or lies below it.
+bool WithinRoot(const std::filesystem::path& root, const std::filesystem::path& real);
 
 class Drives {
  public:
@@ -47,6 +67,8 @@ class Drives {
 
   bool Exists(uint8_t drive) const { return drives_.count(drive) != 0; }
   const DriveConfig* Config(uint8_t drive) const;
+  // The canonical host directory of a drive (empty for a missing drive).
+  std::filesystem::path Root(uint8_t drive) const;
   // The current directory of a drive, without drive and leading backslash.
   std::string CurrentDir(uint8_t drive) const;
   void SetCurrentDir(uint8_t drive, std::string dir);
@@ -54,8 +76,9 @@ class Drives {
   // Resolves `guest` relative to `default_drive` and the drive's current
   // directory. The final part may be missing (check `exists`); every
   // directory before it must exist. The final part may carry wildcards only
-  // with `wildcards`. Errors: InvalidDrive, PathNotFound, FileNotFound (bad
-  // final name), AccessDenied (a link that leads outside the drive).
+  // with `wildcards`. Errors: InvalidDrive, PathNotFound (also for a path
+  // longer than kMaxPathLength), FileNotFound (bad final name), AccessDenied
+  // (a link that leads outside the drive or nowhere).
   DosError Resolve(std::string_view guest, uint8_t default_drive, bool wildcards,
                    ResolvedPath& out) const;
   // Host directory of a resolved directory path (parts as from Resolve).
@@ -64,15 +87,17 @@ class Drives {
   // The entries of a host directory that DOS can see, sorted by DOS name.
   struct Entry {
     std::string dos_name;
-    std::filesystem::path host;
+    std::filesystem::path host;   // where it leads (canonical)
+    std::filesystem::path entry;  // the directory entry
     bool is_dir = false;
-    bool outside = false;  // a link whose target lies outside the drive
+    bool outside = false;  // a link that leads outside the drive, or nowhere
   };
   std::vector<Entry> List(uint8_t drive, const std::filesystem::path& dir) const;
-  // Whether a host path (already resolved) stays inside the drive.
-  bool Inside(uint8_t drive, const std::filesystem::path& p) const;
-  // Whether a symbolic link, followed to its end, stays inside the drive.
-  bool LinkInside(uint8_t drive, std::filesystem::path p) const;
+
+  // The bytes the files of a drive take (regular files, links not followed),
+  // and the bytes still free under its size limit (nothing when it has none).
+  uint64_t UsedBytes(uint8_t drive) const;
+  std::optional<uint64_t> FreeBytes(uint8_t drive) const;
 
  private:
   struct Drive {
@@ -84,9 +109,15 @@ class Drives {
   // AccessDenied when it leads outside the drive.
   DosError Find(uint8_t drive, const std::filesystem::path& dir, const std::string& name,
                 std::optional<Entry>& out) const;
+  // The DOS name of every host name of one directory, keeping the names
+  // given before (aliases stay stable while their host files exist).
+  std::map<std::string, std::string> NamesOf(const std::filesystem::path& dir,
+                                             const std::vector<std::string>& host_names) const;
 
   std::map<uint8_t, Drive> drives_;
   bool ems_device_;
+  // Per host directory: host name -> DOS name given out so far.
+  mutable std::map<std::string, std::map<std::string, std::string>> names_;
 };
 
 }  // namespace pc::dos

@@ -72,6 +72,8 @@ void Dos::Boot(Pc&) {
   for (int i = 0; i < 8; ++i) mem().Write8(lol.Plus(0x2C + i), uint8_t("NUL     "[i]));
   const uint8_t want = DriveIndex(config().default_drive);
   default_drive = drives_.Exists(want) ? want : 2;
+  const uint8_t system = config().system_drive ? DriveIndex(config().system_drive) : default_drive;
+  system_drive_ = drives_.Exists(system) ? system : default_drive;
   InstallVectors();
   BuildRootProcess();
 }
@@ -185,6 +187,8 @@ RunResult Dos::StartProgram(std::string_view path, std::string_view tail) {
   return out;
 }
 
+std::string Dos::ShellPath() const { return std::string(1, char('A' + system_drive_)) + ":\\COMMAND.COM"; }
+
 MemoryReport Dos::MemReport() const {
   MemoryReport rep;
   arena_.Blocks(rep.blocks);
@@ -216,9 +220,20 @@ std::function<void(Machine&)> DefaultGuestMain(Pc& pc) {
   return [&pc](Machine& m) {
     dos::Dos* d = pc.Find<dos::Dos>();
     if (d && pc.config().programs.Has("COMMAND")) {
-      const std::string shell = std::string(1, char('A' + d->default_drive)) + ":\\COMMAND.COM";
+      const std::string shell = d->ShellPath();
+      const dos::RunResult run = d->StartProgram(shell, "");
       // The interpreter ended (EXIT at the top level): the PC powers off.
-      if (d->StartProgram(shell, "").error == dos::DosError::None) return;
+      if (run.error == dos::DosError::None) return;
+      // No session without it: say so on the screen, then stop the PC with a
+      // report the front end passes on.
+      const std::string why =
+          "Cannot start the command interpreter " + shell + " (DOS error " + std::to_string(int(run.error)) + ")";
+      for (char c : why + "\r\n") {
+        Regs q;
+        q.ax = uint16_t(0x0E00 | uint8_t(c));
+        m.Int(0x10, q);
+      }
+      m.Fault(why);
     }
     for (;;) m.WaitForEvent();
   };

@@ -64,9 +64,8 @@ void Dos::BuildPsp(uint16_t psp, uint16_t top, uint16_t parent, uint16_t env, st
 }
 
 void Dos::BuildRootProcess() {
-  const char drive = char('A' + default_drive);
-  std::string env = std::string("COMSPEC=") + drive + ":\\COMMAND.COM" + '\0' + "PATH=" + drive +
-                    ":\\" + '\0' + '\0';
+  const std::string shell = ShellPath();
+  std::string env = "COMSPEC=" + shell + '\0' + "PATH=" + shell.substr(0, 3) + '\0' + '\0';
   uint16_t env_seg = 0, psp = 0, largest = 0;
   arena_.Allocate(uint16_t((env.size() + 15) / 16), kOwnerDos, env_seg, largest);
   arena_.Allocate(0x10, kOwnerDos, psp, largest);
@@ -111,7 +110,7 @@ void Dos::FreeBlock(uint16_t segment) {
 
 void Dos::Exec(Regs& r) {
   if (r.al() != 0x00) return Fail(r, DosError::InvalidFunction);
-  const std::string path = mem().ReadAsciiz(FarPtr{r.ds, r.dx}, 127);
+  const std::string path = mem().ReadAsciiz(FarPtr{r.ds, r.dx}, kMaxPathLength + 1);
   const FarPtr block{r.es, r.bx};
   const uint16_t env_arg = mem().Read16(block);
   const FarPtr tail_at = mem().ReadFar(block.Plus(2));

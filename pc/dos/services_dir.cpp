@@ -20,7 +20,10 @@ namespace {
 constexpr uint16_t kDtaDrive = 0, kDtaPattern = 1, kDtaAttr = 12, kDtaNext = 13, kDtaDir = 15;
 constexpr uint16_t kDtaFoundAttr = 21, kDtaTime = 22, kDtaDate = 24, kDtaSize = 26, kDtaName = 30;
 
-std::string Arg(Dos& d, uint16_t seg, uint16_t off) { return d.mem().ReadAsciiz(FarPtr{seg, off}, 127); }
+// One character more than a path may have: the drives refuse a longer one.
+std::string Arg(Dos& d, uint16_t seg, uint16_t off) {
+  return d.mem().ReadAsciiz(FarPtr{seg, off}, kMaxPathLength + 1);
+}
 
 DosError Resolve(Dos& d, const std::string& path, bool wildcards, ResolvedPath& p) {
   const DosError e = d.drives().Resolve(path, d.default_drive, wildcards, p);
@@ -51,16 +54,22 @@ void FreeSpace(Dos& d, Regs& r) {
     r.ax = 0xFFFF;
     return;
   }
-  struct statvfs st {};
-  ResolvedPath root;
-  d.drives().Resolve(std::string(1, char('A' + drive)) + ":\\", drive, false, root);
   uint64_t free_bytes = 0, total = 0;
-  if (::statvfs(root.host.c_str(), &st) == 0) {
+  uint16_t sectors_per_cluster = 8;
+  if (const DriveConfig* cfg = d.drives().Config(drive); cfg && cfg->size_limit != 0) {
+    // A drive with a size limit: as large as the limit, with clusters small
+    // enough that a few kilobytes show.
+    total = cfg->size_limit;
+    free_bytes = d.drives().FreeBytes(drive).value_or(0);
+    sectors_per_cluster = 1;
+    while (sectors_per_cluster < 64 && total / (512u * sectors_per_cluster) > 0xFFFE) sectors_per_cluster *= 2;
+  } else if (struct statvfs st {}; ::statvfs(d.drives().Root(drive).c_str(), &st) == 0) {
     free_bytes = uint64_t(st.f_bavail) * st.f_frsize;
     total = uint64_t(st.f_blocks) * st.f_frsize;
   }
-  const uint64_t cluster = 8 * 512;
-  r.ax = 8;
+  if (d.ReadOnlyDrive(drive)) free_bytes = 0;
+  const uint64_t cluster = uint64_t(sectors_per_cluster) * 512;
+  r.ax = sectors_per_cluster;
   r.cx = 512;
   r.bx = uint16_t(std::min<uint64_t>(free_bytes / cluster, 0xFFFF));
   r.dx = uint16_t(std::min<uint64_t>(total / cluster, 0xFFFF));
@@ -71,7 +80,8 @@ void MakeDir(Dos& d, Regs& r) {
   ResolvedPath p;
   if (DosError e = Resolve(d, Arg(d, r.ds, r.dx), false, p); e != DosError::None)
     return d.Fail(r, e == DosError::FileNotFound ? DosError::PathNotFound : e);
-  if (p.exists || p.device != Device::None) return d.Fail(r, DosError::AccessDenied);
+  if (p.exists || p.device != Device::None || d.ReadOnlyDrive(p.drive))
+    return d.Fail(r, DosError::AccessDenied);
   if (Blocked(d, r, p.drive, true, DosError::AccessDenied)) return;
   if (::mkdir(p.host.c_str(), 0755) != 0) return d.Fail(r, DosError::AccessDenied);
   d.Succeed(r);
@@ -83,7 +93,7 @@ void RemoveDir(Dos& d, Regs& r) {
   if (DosError e = Resolve(d, Arg(d, r.ds, r.dx), false, p); e != DosError::None)
     return d.Fail(r, e == DosError::FileNotFound ? DosError::PathNotFound : e);
   if (!p.exists || !p.is_dir) return d.Fail(r, DosError::PathNotFound);
-  if (p.parts.empty()) return d.Fail(r, DosError::AccessDenied);
+  if (p.parts.empty() || d.ReadOnlyDrive(p.drive)) return d.Fail(r, DosError::AccessDenied);
   if (Join(p.parts) == d.drives().CurrentDir(p.drive)) return d.Fail(r, DosError::CurrentDirectory);
   if (Blocked(d, r, p.drive, true, DosError::AccessDenied)) return;
   if (::rmdir(p.host.c_str()) != 0) return d.Fail(r, DosError::AccessDenied);
@@ -97,7 +107,11 @@ void ChangeDir(Dos& d, Regs& r) {
     return d.Fail(r, e == DosError::FileNotFound ? DosError::PathNotFound : e);
   if (Blocked(d, r, p.drive, false, DosError::PathNotFound)) return;
   if (!p.exists || !p.is_dir) return d.Fail(r, DosError::PathNotFound);
-  d.drives().SetCurrentDir(p.drive, Join(p.parts));
+  // DOS keeps 63 characters of current directory; a deeper one is refused
+  // rather than reported wrongly by 47h.
+  std::string dir = Join(p.parts);
+  if (dir.size() > kMaxCurrentDirLength) return d.Fail(r, DosError::PathNotFound);
+  d.drives().SetCurrentDir(p.drive, std::move(dir));
   d.Succeed(r);
 }
 
@@ -105,7 +119,7 @@ void ChangeDir(Dos& d, Regs& r) {
 void CurrentDir(Dos& d, Regs& r) {
   const uint8_t drive = r.dl() == 0 ? d.default_drive : uint8_t(r.dl() - 1);
   if (!d.drives().Exists(drive)) return d.Fail(r, DosError::InvalidDrive);
-  d.mem().WriteAsciiz(FarPtr{r.ds, r.si}, d.drives().CurrentDir(drive).substr(0, 63));
+  d.mem().WriteAsciiz(FarPtr{r.ds, r.si}, d.drives().CurrentDir(drive).substr(0, kMaxCurrentDirLength));
   r.ax = 0x0100;
   d.Succeed(r);
 }
@@ -138,9 +152,7 @@ bool SearchFrom(Dos& d, FarPtr dta, uint16_t index) {
   for (int i = 0; i < 11; ++i) pattern += char(m.Read8(dta.Plus(kDtaPattern + i)));
   const uint8_t attr = m.Read8(dta.Plus(kDtaAttr));
   if (attr == 0x08) return false;  // volume labels: host drives have none
-  ResolvedPath root;
-  d.drives().Resolve(std::string(1, char('A' + drive)) + ":\\", drive, false, root);
-  const std::vector<Found> list = Listing(d, drive, dir, dir == root.host);
+  const std::vector<Found> list = Listing(d, drive, dir, dir == d.drives().Root(drive));
   for (size_t i = index; i < list.size(); ++i) {
     const Found& f = list[i];
     std::string name = f.name;
@@ -236,12 +248,13 @@ void Rename(Dos& d, Regs& r) {
     return d.Fail(r, e == DosError::FileNotFound ? DosError::AccessDenied : e);
   if (from.device != Device::None || to.device != Device::None) return d.Fail(r, DosError::AccessDenied);
   if (from.drive != to.drive) return d.Fail(r, DosError::NotSameDevice);
+  if (d.ReadOnlyDrive(from.drive)) return d.Fail(r, DosError::AccessDenied);
   if (Blocked(d, r, from.drive, true, DosError::AccessDenied)) return;
   if (!from.exists) return d.Fail(r, DosError::FileNotFound);
   if (from.parts.empty() || to.parts.empty()) return d.Fail(r, DosError::AccessDenied);
-  if (to.exists && to.host != from.host) return d.Fail(r, DosError::AccessDenied);
+  if (to.exists && to.entry != from.entry) return d.Fail(r, DosError::AccessDenied);
   std::error_code ec;
-  fs::rename(from.host, to.host, ec);
+  fs::rename(from.entry, to.entry, ec);  // a link is renamed, not its target
   if (ec) return d.Fail(r, DosError::AccessDenied);
   d.Succeed(r);
 }

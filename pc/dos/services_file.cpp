@@ -24,7 +24,8 @@ DosError FromErrno(int e) {
     case ENOTDIR: return DosError::PathNotFound;
     case EMFILE: case ENFILE: return DosError::TooManyOpenFiles;
     case EROFS: return DosError::WriteProtected;
-    case EACCES: case EPERM: case EISDIR: case EEXIST: return DosError::AccessDenied;
+    case ENOSPC: case EDQUOT: case EFBIG: return DosError::DiskFull;
+    case EACCES: case EPERM: case EISDIR: case EEXIST: case ELOOP: return DosError::AccessDenied;
     default: return DosError::GeneralFailure;
   }
 }
@@ -47,7 +48,11 @@ bool ReadOnly(const std::filesystem::path& p) {
   return ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
 }
 
-std::string PathArg(Dos& d, const Regs& r) { return d.mem().ReadAsciiz(FarPtr{r.ds, r.dx}, 127); }
+// One character more than a path may have, so that the drives refuse a
+// longer one instead of cutting it.
+std::string PathArg(Dos& d, const Regs& r) {
+  return d.mem().ReadAsciiz(FarPtr{r.ds, r.dx}, kMaxPathLength + 1);
+}
 
 // Gives the new file a handle in the current PSP.
 void Install(Dos& d, Regs& r, OpenFile f) {
@@ -79,7 +84,7 @@ void CreateFile(Dos& d, Regs& r, bool must_be_new) {
   if (DosError e = d.drives().Resolve(PathArg(d, r), d.default_drive, false, p); e != DosError::None)
     return d.Fail(r, e == DosError::InvalidDrive || e == DosError::FileNotFound ? DosError::PathNotFound : e);
   if (p.device != Device::None) return Install(d, r, DeviceFile(p, 2));
-  if (p.is_dir || p.parts.empty()) return d.Fail(r, DosError::AccessDenied);
+  if (p.is_dir || p.parts.empty() || d.ReadOnlyDrive(p.drive)) return d.Fail(r, DosError::AccessDenied);
   if (must_be_new && p.exists) return d.Fail(r, DosError::FileExists);
   if (p.exists && ReadOnly(p.host)) return d.Fail(r, DosError::AccessDenied);
   switch (d.CheckDrive(r, p.drive, true)) {
@@ -87,8 +92,9 @@ void CreateFile(Dos& d, Regs& r, bool must_be_new) {
     case CritOutcome::Ignored: return d.Fail(r, DosError::AccessDenied);
     case CritOutcome::Failed: return d.Fail(r, DosError::FailOnInt24);
   }
-  // A new name never follows a link that appeared behind DOS's back.
-  const int fd = p.exists ? ::open(p.host.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC)
+  // The host path is link-free; a link that appeared behind DOS's back since
+  // is not followed (a new name is never created through one).
+  const int fd = p.exists ? ::open(p.host.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)
                           : ::open(p.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return d.Fail(r, FromErrno(errno));
   if (r.cx & 0x01) ::fchmod(fd, 0444);
@@ -121,9 +127,10 @@ void Open(Dos& d, Regs& r) {
   }
   if (!p.exists) return d.Fail(r, DosError::FileNotFound);
   if (p.is_dir || p.parts.empty()) return d.Fail(r, DosError::AccessDenied);
-  if ((mode & 7) != 0 && ReadOnly(p.host)) return d.Fail(r, DosError::AccessDenied);
+  if ((mode & 7) != 0 && (ReadOnly(p.host) || d.ReadOnlyDrive(p.drive)))
+    return d.Fail(r, DosError::AccessDenied);
   const int flags = (mode & 7) == 0 ? O_RDONLY : (mode & 7) == 1 ? O_WRONLY : O_RDWR;
-  const int fd = ::open(p.host.c_str(), flags | O_CLOEXEC);
+  const int fd = ::open(p.host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return d.Fail(r, FromErrno(errno));
   OpenFile f;
   f.fd = fd;
@@ -163,7 +170,8 @@ void Delete(Dos& d, Regs& r) {
   ResolvedPath p;
   if (DosError e = d.drives().Resolve(PathArg(d, r), d.default_drive, false, p); e != DosError::None)
     return d.Fail(r, e == DosError::InvalidDrive ? DosError::PathNotFound : e);
-  if (p.device != Device::None || p.is_dir) return d.Fail(r, DosError::AccessDenied);
+  if (p.device != Device::None || p.is_dir || d.ReadOnlyDrive(p.drive))
+    return d.Fail(r, DosError::AccessDenied);
   switch (d.CheckDrive(r, p.drive, true)) {
     case CritOutcome::Proceed: break;
     case CritOutcome::Ignored: return d.Fail(r, DosError::AccessDenied);
@@ -171,7 +179,7 @@ void Delete(Dos& d, Regs& r) {
   }
   if (!p.exists) return d.Fail(r, DosError::FileNotFound);
   if (ReadOnly(p.host)) return d.Fail(r, DosError::AccessDenied);
-  if (::unlink(p.host.c_str()) != 0) return d.Fail(r, FromErrno(errno));
+  if (::unlink(p.entry.c_str()) != 0) return d.Fail(r, FromErrno(errno));  // a link goes, not its target
   d.Succeed(r);
 }
 
@@ -216,7 +224,7 @@ void Attributes(Dos& d, Regs& r) {
     r.ax = attr;
     return d.Succeed(r);
   }
-  if (p.is_dir || (r.cx & 0x18)) return d.Fail(r, DosError::AccessDenied);
+  if (p.is_dir || (r.cx & 0x18) || d.ReadOnlyDrive(p.drive)) return d.Fail(r, DosError::AccessDenied);
   const mode_t mode = (r.cx & 0x01) ? (st.st_mode & ~mode_t(0222)) : (st.st_mode | S_IWUSR);
   if (::chmod(p.host.c_str(), mode) != 0) return d.Fail(r, FromErrno(errno));
   d.Succeed(r);
@@ -366,23 +374,63 @@ int Dos::AddFile(OpenFile f) {
   return -1;
 }
 
-void Dos::ReleaseFile(int sft) {
+DosError Dos::ReleaseFile(int sft) {
   OpenFile* f = File(sft);
-  if (!f) return;
+  if (!f) return DosError::None;
   if (f->refs > 1) {
     --f->refs;
-    return;
+    return DosError::None;
   }
-  if (f->fd >= 0) ::close(f->fd);
+  // The host may report only now that data did not reach the disk.
+  const bool closed = f->fd < 0 || ::close(f->fd) == 0;
+  const int err = errno;
   sft_[sft].reset();
+  return closed ? DosError::None : FromErrno(err);
 }
 
 DosError Dos::CloseHandle(uint16_t handle) {
   const std::optional<int> sft = SftOf(handle);
   if (!sft) return DosError::InvalidHandle;
   SetHandle(current_psp_, handle, kJftFree);
-  ReleaseFile(*sft);
-  return DosError::None;
+  return ReleaseFile(*sft);
+}
+
+bool Dos::ReadOnlyDrive(uint8_t drive) const {
+  const DriveConfig* cfg = drives_.Config(drive);
+  return cfg && cfg->read_only;
+}
+
+// Writes all of `bytes` at the file's position, or nothing that lasts: a
+// full disk (the host's, or the drive's size limit) is an error, and what a
+// failed write added to the file is cut off again.
+DosError Dos::WriteFile(OpenFile& f, std::string_view bytes) {
+  f.info = uint16_t(f.info & ~kInfoClean);
+  struct stat st {};
+  const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
+  if (at < 0 || ::fstat(f.fd, &st) != 0) return DosError::AccessDenied;
+  const uint64_t end = uint64_t(at) + bytes.size();
+  const uint64_t growth = end > uint64_t(st.st_size) ? end - uint64_t(st.st_size) : 0;
+  if (const std::optional<uint64_t> free = drives_.FreeBytes(f.drive); free && growth > *free)
+    return DosError::DiskFull;
+  if (bytes.empty()) {
+    // Writing nothing sets the file's size to the position.
+    return ::ftruncate(f.fd, at) == 0 ? DosError::None : FromErrno(errno);
+  }
+  size_t done = 0;
+  int err = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += size_t(n);
+  }
+  if (done == bytes.size()) return DosError::None;
+  if (uint64_t(at) + done > uint64_t(st.st_size)) (void)!::ftruncate(f.fd, st.st_size);
+  ::lseek(f.fd, at, SEEK_SET);
+  return FromErrno(err);
 }
 
 DosError Dos::ReadHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, uint16_t& got) {
@@ -450,16 +498,10 @@ DosError Dos::WriteHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, 
     case CritOutcome::Ignored: return DosError::None;
     case CritOutcome::Failed: return DosError::FailOnInt24;
   }
-  f->info = uint16_t(f->info & ~kInfoClean);
-  if (count == 0) {
-    const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
-    if (at < 0 || ::ftruncate(f->fd, at) != 0) return DosError::AccessDenied;
-    return DosError::None;
-  }
-  const ssize_t n = ::write(f->fd, bytes.data(), bytes.size());
-  if (n < 0) return errno == ENOSPC ? DosError::None : DosError::AccessDenied;
-  put = uint16_t(n);  // fewer than asked: the disk is full
-  return DosError::None;
+  const DosError e =
+      WriteFile(*f, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (e == DosError::None) put = count;
+  return e;
 }
 
 DosError Dos::WriteHandleBytes(Regs& r, uint16_t handle, std::string_view bytes) {
@@ -472,8 +514,7 @@ DosError Dos::WriteHandleBytes(Regs& r, uint16_t handle, std::string_view bytes)
   }
   if (f->fd < 0) return DosError::None;
   if (CheckDrive(r, f->drive, true) != CritOutcome::Proceed) return DosError::None;
-  f->info = uint16_t(f->info & ~kInfoClean);
-  return ::write(f->fd, bytes.data(), bytes.size()) < 0 ? DosError::AccessDenied : DosError::None;
+  return bytes.empty() ? DosError::None : WriteFile(*f, bytes);
 }
 
 void AddFileServices(ServiceTable& t) {

@@ -1,6 +1,7 @@
 # Tests of DOS, its images, the INT 21h file API and the stand-ins.
 dospc_test(pc_dos_test
   tests/dos_console_test.cpp
+  tests/dos_drive_test.cpp
   tests/dos_file_api_test.cpp
   tests/dos_file_test.cpp
   tests/dos_kernel_test.cpp

@@ -250,11 +250,11 @@ TEST_F(Files, FindFirstWildcards) {
     WriteFile(drive.path() / n, "");
   fs::create_directory(drive.path() / "Dir.X");
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-      {"*.TXT", {"A.TXT", "AB.TXT", "README.TXT"}},
+      {"*.TXT", {"A.TXT", "AB.TXT", "LONGHO~1.TXT", "README.TXT"}},  // a long name under its alias
       {"?.TXT", {"A.TXT"}},
       {"A*", {}},  // no extension in the pattern: only names without one
       {"*", {"README"}},
-      {"*.*", {"A.TXT", "AB.TXT", "B.DAT", "README", "README.TXT"}},
+      {"*.*", {"A.TXT", "AB.TXT", "B.DAT", "LONGHO~1.TXT", "README", "README.TXT"}},
       {"READ*.T?T", {"README.TXT"}},
       {"*.X", {}},  // a directory needs the directory attribute
   };
