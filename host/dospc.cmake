@@ -2,6 +2,7 @@
 add_library(dospc_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/frontend/ansi_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/clipboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/drive_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/key_decoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/headless.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/key_sequencer.cpp
@@ -27,6 +28,7 @@ dospc_link_programs(dospc)
 dospc_test(dospc_frontend_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_clipboard_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_decoder_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_drive_setup_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_headless_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_menu_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_options_test.cpp
@@ -48,6 +50,13 @@ if("shell" IN_LIST DOSPC_PARTS)
   target_compile_definitions(dospc_run_test PRIVATE DOSPC_WITH_SHELL)
 endif()
 add_dependencies(dospc_run_test dospc)
+dospc_test(dospc_drives_test ${CMAKE_CURRENT_LIST_DIR}/tests/dospc_drives_test.cpp)
+target_compile_definitions(dospc_drives_test PRIVATE DOSPC_BINARY="$<TARGET_FILE:dospc>"
+                           DOSPC_DRIVE_DIR="${CMAKE_BINARY_DIR}/drive")
+if(TARGET shell)
+  target_compile_definitions(dospc_drives_test PRIVATE DOSPC_WITH_SHELL)
+endif()
+add_dependencies(dospc_drives_test dospc)
 add_executable(dospc_probe ${CMAKE_CURRENT_LIST_DIR}/tests/dospc_probe.cpp)
 target_link_libraries(dospc_probe PRIVATE dospc_frontend)
 target_compile_definitions(dospc_run_test PRIVATE DOSPC_PROBE="$<TARGET_FILE:dospc_probe>")

@@ -1,5 +1,6 @@
 // dospc: boots the PC with its DOS and the programs of this system, in the
 // terminal or headless. See UsageText() for the options.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "host/dospc_programs.h"
+#include "host/frontend/drive_setup.h"
 #include "host/frontend/headless.h"
 #include "host/frontend/options.h"
 #include "host/frontend/terminal_loop.h"
@@ -67,10 +69,11 @@ int main(int argc, char** argv) {
     scripts.push_back(std::move(text));
   }
 
-  if (o.pc.drives.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(DOSPC_DEFAULT_DRIVE, ec);
-    o.pc.drives['C'].root = DOSPC_DEFAULT_DRIVE;
+  const std::filesystem::path user_dir =
+      frontend::UserDriveDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  if (std::string e = frontend::SetUpDrives(o.pc, DOSPC_DEFAULT_DRIVE, user_dir); !e.empty()) {
+    std::cerr << "dospc: " << e << "\n";
+    return 1;
   }
   dospc::AddPrograms(o.pc.programs);
 

@@ -8,6 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "host/frontend/drive_setup.h"
+
 namespace frontend {
 
 namespace {
@@ -71,11 +73,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   const std::map<std::string, Handler> with_value = {
       {"--drive",
        [&](const std::string& v) -> std::string {
-         if (v.size() < 3 || v[1] != '=' || !std::isalpha(uint8_t(v[0])))
-           return "--drive wants LETTER=DIRECTORY, not \"" + v + "\"";
-         const char letter = char(std::toupper(uint8_t(v[0])));
+         char letter = 0;
+         pc::DriveConfig drive;
+         if (std::string e = ParseDriveSpec(v, letter, drive); !e.empty()) return e;
          if (o.pc.drives.count(letter)) return std::string("drive ") + letter + ": given twice";
-         o.pc.drives[letter].root = v.substr(2);
+         o.pc.drives[letter] = drive;
          return {};
        }},
       {"--adapter",
@@ -193,10 +195,14 @@ std::string CheckOptions(const Options& options) {
 std::string UsageText() {
   return R"(usage: dospc [options]
 
-Boots the PC with its DOS and the programs of this system on drive C:.
+Boots the PC with its DOS; the session starts on drive C: with the programs
+of this system on the read-only drive Z: (COMSPEC and PATH point there).
 
-  --drive C=DIR        a DOS drive backed by a host directory (repeatable;
-                       default: the build's drive with every program)
+  --drive C=DIR        a DOS drive backed by a host directory (repeatable);
+                       ",size=64K" (or M) limits what it holds, ",ro" makes
+                       it read only; without --drive C=, C: is your folder
+                       $XDG_DATA_HOME/dospc/C (~/.local/share/dospc/C),
+                       seeded once with the sample files
   --adapter NAME       vga (default), ega, ega-mono, cga, mcga, mda, hgc,
                        hgcplus, incolor
   --rows N             25 (default), 43 (EGA, VGA) or 50 (VGA)
