@@ -36,7 +36,6 @@ enum class DosError : uint8_t {
   NoMoreFiles = 0x12,
   WriteProtected = 0x13,
   NotReady = 0x15,
-  DiskFull = 0x27,  // insufficient disk space
   GeneralFailure = 0x1F,
   SharingViolation = 0x20,
   DiskFull = 0x27,  // extended error: insufficient disk space
