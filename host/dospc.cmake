@@ -10,6 +10,10 @@ add_library(dospc_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/frontend/menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/repaint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/run_policy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/screen_monitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/viewport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/screen_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/screen_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/terminal.cpp
@@ -34,6 +38,8 @@ dospc_test(dospc_frontend_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_options_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_repaint_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_screen_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_session_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_viewport_test.cpp
 )
 target_link_libraries(dospc_frontend_test PRIVATE dospc_frontend pc_exe_image)
 

@@ -1,10 +1,13 @@
 #include "host/frontend/headless.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "host/frontend/machine_link.h"
+#include "host/frontend/run_policy.h"
+#include "host/frontend/screen_monitor.h"
 #include "host/frontend/screen_files.h"
 #include "host/frontend/screen_reader.h"
 #include "pc/harness/harness.h"
@@ -13,25 +16,10 @@ namespace frontend {
 
 namespace {
 
-constexpr int kFaultStatus = 70;
 constexpr double kStepMs = 1000;  // virtual time per step while waiting for the end
 constexpr double kBudgetMs = 600000;  // a run's budget when --max-seconds sets none
-constexpr double kQuietMs = 500;      // real clock: this long without change is idle
 
 bool Finished(pc::GuestState s) { return s == pc::GuestState::Off || s == pc::GuestState::Faulted; }
-
-// Real-time clock: whether the typed keys have all been read, and the
-// screen's text and attributes now.
-bool QuietUnderRealClock(pc::Harness& h, std::string& screen) {
-  bool quiet = false;
-  Frame f;
-  h.machine().WithBaton([&] {
-    quiet = !h.machine().scheduler().HasInput() && pc::KeyboardDrained(h.pc());
-    f = ReadFrame(h.pc());
-  });
-  screen = ScreenText(f) + AttributeText(f);
-  return quiet;
-}
 
 }  // namespace
 
@@ -80,24 +68,32 @@ int RunHeadless(const Options& o, const std::vector<std::string>& scripts, std::
     }
   }
 
-  std::string last_screen;
-  auto quiet_since = std::chrono::steady_clock::now();
+  RunPolicy policy(o);
+  ScreenMonitor monitor;
+  if (!manual) m.WithBaton([&] { monitor.Watch(h); });
+  policy.Changed(std::chrono::steady_clock::now());
   for (pc::GuestState s; !Finished(s = h.state());) {
     const double left = left_ms();
     if (left <= 0) break;
     if (!manual) {
-      // The real clock has no idle state to ask for: the PC counts as idle
-      // once its keys are all read and its screen has stayed the same for
-      // kQuietMs.
-      if (o.until_idle) {
-        std::string screen;
-        const bool quiet = QuietUnderRealClock(h, screen);
-        const auto now = std::chrono::steady_clock::now();
-        if (!quiet || screen != last_screen) quiet_since = now;
-        last_screen = std::move(screen);
-        if (std::chrono::duration<double, std::milli>(now - quiet_since).count() >= kQuietMs) break;
+      // The real clock: the host sleeps until the monitor sees a change or
+      // a quiet spell (or the time limit) may have ended the run.
+      int timeout = int(std::min(left, kStepMs)) + 1;
+      if (const auto check = policy.NextCheck()) {
+        const auto until = *check - std::chrono::steady_clock::now();
+        timeout = std::clamp(int(std::chrono::duration<double, std::milli>(until).count()) + 1, 0, timeout);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(int(std::min(left, 50.0)) + 1));
+      pollfd fd{monitor.fd(), POLLIN, 0};
+      poll(&fd, 1, timeout);
+      const auto now = std::chrono::steady_clock::now();
+      RunView v;
+      if (fd.revents & POLLIN) policy.Changed(now);
+      const MonitorView seen = monitor.Take();
+      v.state = h.state();
+      v.virtual_ms = seen.virtual_ms;
+      v.keys_pending = seen.keys_pending;
+      v.keys_read = seen.keys_read;
+      if (policy.Over(v, now)) break;
     } else if (s == pc::GuestState::Idle) {
       // Waiting for input: only time passing can change anything now.
       if (o.until_idle) break;
@@ -108,15 +104,14 @@ int RunHeadless(const Options& o, const std::vector<std::string>& scripts, std::
   }
 
   const bool faulted = h.state() == pc::GuestState::Faulted;
-  bool ok = WriteScreenFiles(o, h.pc(), err);
+  const bool ok = WriteScreenFiles(o, h.pc(), err);
   const int code = LastExitCode(h.pc());
   const std::string report = h.fault();
   h.PowerOff();
-  if (faulted) {
-    err << report << "\n";
-    return kFaultStatus;
-  }
-  return ok ? code : 1;
+  std::string notes;
+  const int status = RunPolicy::ExitStatus(faulted, report, code, ok, notes);
+  err << notes;
+  return status;
 }
 
 }  // namespace frontend

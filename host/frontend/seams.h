@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "host/frontend/frame.h"
 
@@ -39,10 +40,22 @@ struct ConsoleSize {
   int rows = 25;
 };
 
+// The console around the display and the input: its size, the host
+// clipboard, the keyboard protocol it may offer, and the host's signals.
+// Everything but Size has a do-nothing default for consoles without it.
 class ConsoleServices {
  public:
   virtual ~ConsoleServices() = default;
   virtual ConsoleSize Size() const = 0;
+  virtual void SetClipboard(std::string_view /*utf8*/) {}
+  // Asks whether the kitty keyboard protocol is there (the answer comes as
+  // input), and switches it on once it said so.
+  virtual void QueryKeyboardProtocol() {}
+  virtual void EnableKittyKeyboard() {}
+  // Readable when a host signal arrived (-1: never); NextSignal says which
+  // (0 when none is left).
+  virtual int signal_fd() const { return -1; }
+  virtual int NextSignal() { return 0; }
 };
 
 // ---- Null implementations: headless runs ------------------------------------

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/frontend/clipboard.h"
+
 namespace frontend {
 
 namespace {
@@ -24,6 +26,7 @@ struct SignalState {
   int in_fd = -1;
   int pipe_read = -1;
   int pipe_write = -1;
+  volatile sig_atomic_t quit_signal = 0;  // the first signal that asked to end
   struct termios saved {};
 };
 SignalState g_term;
@@ -33,6 +36,10 @@ constexpr char kLeave[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?2004l\x1b[?1049l";
 constexpr char kKittyOff[] = "\x1b[<u";
 
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH};
+// After a signal that ends dospc, the main loop has this long to end it in
+// order; past that (the host stuck on something) the alarm's handler gives
+// the terminal back and ends the process itself.
+constexpr unsigned kQuitGraceSeconds = 3;
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void WriteAll(int fd, const char* p, size_t n) {
@@ -60,7 +67,16 @@ void OnQuitSignal(int sig) {
   const int saved_errno = errno;
   const unsigned char b = uint8_t(sig);
   if (g_term.pipe_write >= 0) (void)!::write(g_term.pipe_write, &b, 1);
+  if (sig != SIGWINCH && !g_term.quit_signal) {
+    g_term.quit_signal = sig;
+    alarm(kQuitGraceSeconds);
+  }
   errno = saved_errno;
+}
+
+void OnQuitTimeout(int) {
+  RestoreFromSignal();
+  _exit(128 + g_term.quit_signal);
 }
 
 void OnCrashSignal(int sig) {
@@ -107,6 +123,11 @@ std::unique_ptr<Terminal> Terminal::Open(int in_fd, int out_fd, std::string& err
   quit.sa_handler = OnQuitSignal;
   sigemptyset(&quit.sa_mask);
   for (int s : kQuitSignals) sigaction(s, &quit, nullptr);
+  g_term.quit_signal = 0;
+  struct sigaction timeout {};
+  timeout.sa_handler = OnQuitTimeout;
+  sigemptyset(&timeout.sa_mask);
+  sigaction(SIGALRM, &timeout, nullptr);
   struct sigaction crash {};
   crash.sa_handler = OnCrashSignal;
   sigemptyset(&crash.sa_mask);
@@ -133,6 +154,8 @@ Terminal::~Terminal() { Restore(); }
 void Terminal::Restore() {
   if (restored_) return;
   restored_ = true;
+  alarm(0);
+  signal(SIGALRM, SIG_DFL);
   RestoreFromSignal();
   for (int s : kQuitSignals) signal(s, SIG_DFL);
   for (int s : kCrashSignals) signal(s, SIG_DFL);
@@ -160,6 +183,8 @@ int Terminal::NextSignal() {
   unsigned char b = 0;
   return ::read(g_term.pipe_read, &b, 1) == 1 ? int(b) : 0;
 }
+
+void Terminal::SetClipboard(std::string_view utf8) { Write(ClipboardSequence(utf8)); }
 
 void Terminal::QueryKeyboardProtocol() { Write("\x1b[?u\x1b[c"); }
 

@@ -33,20 +33,21 @@ class Terminal final : public InputSource, public ConsoleServices {
   size_t Read(std::span<uint8_t> buf) override;
   // ConsoleServices.
   ConsoleSize Size() const override;
-
-  // Writes all of `bytes` (one write call unless the terminal takes less).
-  void Write(std::string_view bytes);
+  // OSC 52.
+  void SetClipboard(std::string_view utf8) override;
   // Readable when a signal arrived; NextSignal() tells which (0 if none).
-  int signal_fd() const;
-  int NextSignal();
-
+  int signal_fd() const override;
+  int NextSignal() override;
   // Asks whether the terminal has the kitty keyboard protocol: the answer
   // to this query comes before the answer to the device attributes query
   // that follows it, or not at all.
-  void QueryKeyboardProtocol();
+  void QueryKeyboardProtocol() override;
   // Switches the protocol on (disambiguate, event types, all keys as
   // escape codes) and remembers to switch it off again.
-  void EnableKittyKeyboard();
+  void EnableKittyKeyboard() override;
+
+  // Writes all of `bytes` (one write call unless the terminal takes less).
+  void Write(std::string_view bytes);
 
   // Puts the terminal back as it was (idempotent).
   void Restore();

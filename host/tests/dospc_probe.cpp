@@ -4,6 +4,8 @@
 //                                function 10h) as four hex digits on row 0
 //   dospc_probe fault [options]  reads one key, then calls an interrupt
 //                                vector that points where there is no code
+//   dospc_probe spin [options]   shows 5EE0 on row 0, reads one key, then
+//                                runs for ever without an interrupt point
 #include <iostream>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ uint16_t ReadKey(pc::Machine& m, pc::Regs& r) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: dospc_probe keys|fault [dospc options]\n";
+    std::cerr << "usage: dospc_probe keys|fault|spin [dospc options]\n";
     return 2;
   }
   const std::string mode = argv[1];
@@ -56,6 +58,11 @@ int main(int argc, char** argv) {
         m.mem().Write8(pc::FarPtr{0x9000, 0x0010}, 0x90);
         pc::Regs q = r;
         m.Int(0x99, q);
+      }
+      if (mode == "spin") {
+        Show(m, 0, 0x5EE0);
+        ReadKey(m, r);
+        for (uint8_t n = 0;; ++n) m.mem().Write8(pc::FarPtr{0xB800, 0x0F00}, n);
       }
       for (int n = 0;; ++n) Show(m, n % 16, ReadKey(m, r));
     };

@@ -5,7 +5,9 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "host/tests/dospc_run_util.h"
 #include "pc/dos/exe_image.h"
@@ -146,6 +148,32 @@ TEST(DospcInTmux, SignalsRestoreTheTerminal) {
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); })) << sig;
     const std::string r = Slurp(report);
     EXPECT_EQ(r.substr(0, r.find('\n')), "status=" + std::to_string(128 + sig)) << sig;
+    ExpectRestored(t, r);
+  }
+}
+
+// A program that never reaches an interrupt point: the menu still opens and
+// powers off, and a signal still ends dospc; the terminal is given back.
+TEST(DospcInTmux, ARunawayProgramStillEndsOnTheMenuAndOnSignals) {
+  for (const bool by_menu : {true, false}) {
+    TempDir dir;
+    const auto report = dir / "report.txt";
+    Tmux t(dir, InPane(std::string(DOSPC_PROBE) + " spin", report));
+    ASSERT_TRUE(WaitUntil([&] { return t.Display("#{alternate_on}") == "1"; }));
+    ASSERT_TRUE(WaitUntil([&] { return FirstRow(t).rfind("5EE0", 0) == 0; }, 10)) << FirstRow(t);
+    t.Keys({"x"});  // from now on it runs without a pause
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (by_menu) {
+      t.Keys({"C-]"});
+      ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("power off") != std::string::npos; }, 10))
+          << t.Screen();
+      t.Keys({"p"});
+    } else {
+      kill(pid_t(std::stol(Slurp(report.string() + ".pid"))), SIGTERM);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); }, 15)) << by_menu;
+    const std::string r = Slurp(report);
+    EXPECT_EQ(r.substr(0, r.find('\n')), by_menu ? "status=0" : "status=143");
     ExpectRestored(t, r);
   }
 }

@@ -423,4 +423,27 @@ void Machine::WithBaton(const std::function<void()>& fn) {
   cv_.notify_all();
 }
 
+bool Machine::TryWithBaton(const std::function<void()>& fn, std::chrono::milliseconds wait) {
+  if (clock_mode_ == ClockMode::Manual || !guest_.joinable()) {
+    fn();
+    return true;
+  }
+  const auto until = std::chrono::steady_clock::now() + wait;
+  host_waiting_ = true;
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  while (!lock.try_lock()) {
+    if (std::chrono::steady_clock::now() >= until) {
+      host_waiting_ = false;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  host_waiting_ = false;
+  fn();
+  host_poked_ = true;
+  lock.unlock();
+  cv_.notify_all();
+  return true;
+}
+
 }  // namespace pc

@@ -150,6 +150,10 @@ class Machine {
   // Real-time mode: runs fn on the host thread while the guest is held at an
   // interrupt point or asleep, then wakes the guest (new input may be waiting).
   void WithBaton(const std::function<void()>& fn);
+  // WithBaton that gives up after `wait` when the guest does not reach an
+  // interrupt point (a runaway program): false, and fn did not run. The
+  // host stays responsive whatever the guest does.
+  bool TryWithBaton(const std::function<void()>& fn, std::chrono::milliseconds wait);
   // Real-time mode: virtual time runs `factor` times as fast as the host
   // clock from now on (call inside WithBaton once the guest runs).
   void SetSpeed(double factor);

@@ -60,15 +60,17 @@ bool Harness::Type(std::string_view script) {
 }
 
 void Harness::KeyChange(PhysicalKey key, bool pressed) {
+  pc_.machine().WithBaton([&] { QueueKeyChange(key, pressed); });
+}
+
+void Harness::QueueKeyChange(PhysicalKey key, bool pressed) {
   if (!kbc_) return;
-  pc_.machine().WithBaton([&] {
-    Enqueue(ScriptReader::Of(
-        {ScriptEvent{pressed ? ScriptEvent::Kind::Press : ScriptEvent::Kind::Release, key, 0}}));
-  });
+  Enqueue(ScriptReader::Of(
+      {ScriptEvent{pressed ? ScriptEvent::Kind::Press : ScriptEvent::Kind::Release, key, 0}}));
 }
 
 bool Harness::KeysPending() {
-  return Read([&] { return next_.has_value() || !queue_.empty(); });
+  return Read([&] { return KeysQueued(); });
 }
 
 void Harness::Enqueue(ScriptReader reader) {

@@ -68,8 +68,11 @@ class Harness {
   bool Type(std::string_view script);
   // One key change, after whatever is already being typed.
   void KeyChange(PhysicalKey key, bool pressed);
+  // The same with the baton held (inside WithBaton, or a scheduler event).
+  void QueueKeyChange(PhysicalKey key, bool pressed);
   // Whether typed key changes are still on their way to the keyboard.
   bool KeysPending();
+  bool KeysQueued() const { return next_.has_value() || !queue_.empty(); }  // baton held
   GuestState RunUntilIdle(double budget_ms = 600000.0);
   GuestState AdvanceTime(double ms);
   void PowerOff();

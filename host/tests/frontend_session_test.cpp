@@ -1,0 +1,167 @@
+// The interactive session through its seams: bytes in through a pipe, the
+// picture out on a recording display, a console of a chosen size. A guest
+// of the test's own types what it reads at the bottom of the PC's screen.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/frontend/recording_display.h"
+#include "host/frontend/screen_files.h"
+#include "host/frontend/session.h"
+#include "pc/harness/guests.h"
+
+namespace frontend {
+namespace {
+
+// Input from a pipe the test writes to.
+class PipeInput final : public InputSource {
+ public:
+  PipeInput() {
+    if (pipe(fds_) == 0) fcntl(fds_[0], F_SETFL, fcntl(fds_[0], F_GETFL) | O_NONBLOCK);
+  }
+  ~PipeInput() override {
+    for (int fd : fds_) close(fd);
+  }
+  int fd() const override { return fds_[0]; }
+  size_t Read(std::span<uint8_t> buf) override {
+    const ssize_t n = read(fds_[0], buf.data(), buf.size());
+    return n > 0 ? size_t(n) : 0;
+  }
+  void Type(const std::string& bytes) { (void)!write(fds_[1], bytes.data(), bytes.size()); }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+// A display that also keeps the text of every frame it was asked to show.
+class HistoryDisplay final : public Display {
+ public:
+  void Reset(int cols, int rows, const TextStyle& style) override { grid.Reset(cols, rows, style); }
+  void WriteRun(int row, int col, std::span<const Cell> cells) override { grid.WriteRun(row, col, cells); }
+  void SetCaret(const Caret& caret) override { grid.SetCaret(caret); }
+  void Flush() override {
+    grid.Flush();
+    shown.push_back(ScreenText(grid.grid));
+  }
+  RecordingDisplay grid;
+  std::vector<std::string> shown;
+};
+
+// The guest: the cursor to the PC's bottom row (row 24), then every key's
+// character written there by the BIOS's teletype output.
+std::function<void(pc::Machine&)> BottomRowTypist(pc::Pc&) {
+  return [](pc::Machine& m) {
+    pc::Regs r = pc::GuestRegs();
+    pc::Machine::Context c(m, r);
+    m.Sti();
+    pc::Regs q = r;
+    q.ax = 0x0200;
+    q.dx = 0x1800;  // row 24, column 0
+    q.bx = 0;
+    m.Int(0x10, q);
+    for (;;) {
+      q = r;
+      q.ax = 0x0000;
+      m.Int(0x16, q);
+      const uint8_t ch = q.al();
+      q = r;
+      q.ax = uint16_t(0x0E00 | ch);
+      q.bx = 0x0007;
+      m.Int(0x10, q);
+    }
+  };
+}
+
+std::string Row(const Frame& f, int row) {
+  std::string s;
+  for (int c = 0; c < f.cols; ++c) s += char(f.at(row, c).ch);
+  return s;
+}
+
+std::string Padded(std::string s, size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+Options RealClock(std::vector<std::string> args) {
+  ParseResult p = ParseOptions(args);
+  EXPECT_TRUE(p.ok()) << p.error;
+  return p.options;
+}
+
+TEST(Session, ASmallTerminalShowsTypedTextOnThePcsBottomRow) {
+  const Options o = RealClock({"--until-idle"});
+  HistoryDisplay display;
+  PipeInput input;
+  FixedConsole console({60, 20});
+  Session s(o, display, input, console, BottomRowTypist);
+  s.AddScript("hello");
+  ASSERT_EQ(s.Run(), 0) << s.messages();
+
+  const Frame& g = display.grid.grid;
+  ASSERT_EQ(g.cols, 60);
+  ASSERT_EQ(g.rows, 20);
+  // 19 of the PC's 25 rows, the caret's row last; the hint on the 20th.
+  EXPECT_EQ(Row(g, 18), Padded("hello", 60));
+  EXPECT_EQ(Row(g, 19),
+            Padded("terminal smaller: rows 7-25, cols 1-60 of 80x25", 60));
+  EXPECT_EQ(g.at(18, 0).attr, 0x07);
+  EXPECT_EQ(g.at(19, 0).attr, 0x70);
+  EXPECT_EQ(g.caret.row, 18);
+  EXPECT_EQ(g.caret.col, 5);
+}
+
+TEST(Session, TheMenuIsDrawnInsideASmallTerminalAndPowersOff) {
+  const Options o = RealClock({});
+  HistoryDisplay display;
+  PipeInput input;
+  FixedConsole console({40, 12});
+  Session s(o, display, input, console, BottomRowTypist);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    input.Type("\x1d");  // Ctrl+]
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    input.Type("p");
+  });
+  const int status = s.Run();
+  typist.join();
+  EXPECT_EQ(status, 0) << s.messages();
+  bool menu_seen = false;
+  for (const std::string& text : display.shown) {
+    if (text.find("power off") == std::string::npos) continue;
+    menu_seen = true;
+    EXPECT_NE(text.find("back to the PC"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(menu_seen);
+  EXPECT_EQ(display.grid.grid.cols, 40);
+  EXPECT_EQ(display.grid.grid.rows, 12);
+}
+
+// A PC waiting for a key does not wake the host: over a second and a half
+// of waiting, the host thread wakes only for the start (the first pictures,
+// the end of the keyboard protocol's question) and for the keys at the end.
+TEST(Session, AnIdlePcDoesNotWakeTheHost) {
+  const Options o = RealClock({});
+  RecordingDisplay display;
+  PipeInput input;
+  FixedConsole console({80, 25});
+  Session s(o, display, input, console, BottomRowTypist);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    input.Type("\x1dp");
+  });
+  EXPECT_EQ(s.Run(), 0) << s.messages();
+  typist.join();
+  EXPECT_LE(s.wakeups(), 10);
+  std::cout << "wake-ups: " << s.wakeups() << "\n";
+}
+
+}  // namespace
+}  // namespace frontend
