@@ -1,7 +1,9 @@
 # dospc, the front end: the library of its parts, the executable, its tests.
 add_library(dospc_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/frontend/ansi_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/asciicast.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/clipboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/console_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/drive_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/key_decoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/headless.cpp
@@ -12,6 +14,7 @@ add_library(dospc_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/frontend/repaint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/run_policy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/screen_monitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frontend/screen_picture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/viewport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/screen_files.cpp
@@ -19,7 +22,8 @@ add_library(dospc_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/frontend/terminal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frontend/terminal_loop.cpp
 )
-target_link_libraries(dospc_frontend PUBLIC pc)
+find_package(ZLIB REQUIRED)
+target_link_libraries(dospc_frontend PUBLIC pc PRIVATE ZLIB::ZLIB)
 
 add_executable(dospc ${CMAKE_CURRENT_LIST_DIR}/dospc_main.cpp)
 target_link_libraries(dospc PRIVATE dospc_frontend)
@@ -36,12 +40,19 @@ dospc_test(dospc_frontend_test
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_headless_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_menu_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_options_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_picture_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_repaint_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_screen_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_session_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/frontend_viewport_test.cpp
 )
-target_link_libraries(dospc_frontend_test PRIVATE dospc_frontend pc_exe_image)
+find_package(PNG REQUIRED)
+target_link_libraries(dospc_frontend_test PRIVATE dospc_frontend pc_exe_image PNG::PNG)
+target_compile_definitions(dospc_frontend_test PRIVATE DOSPC_BINARY="$<TARGET_FILE:dospc>")
+add_dependencies(dospc_frontend_test dospc)
+if(TARGET shell)
+  target_compile_definitions(dospc_frontend_test PRIVATE DOSPC_WITH_SHELL)
+endif()
 
 # dospc itself, run as a person runs it: headless with files out, and in a
 # terminal (tmux) with keys in and the pane out.

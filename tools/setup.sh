@@ -8,4 +8,4 @@ $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
   fasm dosbox tmux lhasa jlha-utils default-jdk-headless clang libclang-rt-14-dev \
-  libx86emu-dev
+  libx86emu-dev zlib1g-dev libpng-dev console-data

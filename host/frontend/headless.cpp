@@ -8,6 +8,7 @@
 #include "host/frontend/machine_link.h"
 #include "host/frontend/run_policy.h"
 #include "host/frontend/screen_monitor.h"
+#include "host/frontend/screen_picture.h"
 #include "host/frontend/screen_files.h"
 #include "host/frontend/screen_reader.h"
 #include "pc/harness/harness.h"
@@ -23,10 +24,25 @@ bool Finished(pc::GuestState s) { return s == pc::GuestState::Off || s == pc::Gu
 
 }  // namespace
 
+std::string WriteScreenPng(const std::string& path, const Frame& f, pc::Adapter adapter,
+                           double virtual_ms) {
+  // CGA characters and the 43- and 50-row modes are 8 lines high.
+  const int height = adapter == pc::Adapter::Cga || f.rows > 25 ? 8 : 16;
+  ConsoleFont font;
+  std::string error;
+  if (!LoadSystemFont(height, font, error)) return error + " (the console-data package has it)";
+  if (!WritePng(path, RenderFrame(f, font, BlinkAt(virtual_ms)))) return "cannot write " + path;
+  return {};
+}
+
 bool WriteScreenFiles(const Options& o, pc::Pc& pc, std::ostream& err) {
-  if (o.screen_out.empty() && o.attrs_out.empty()) return true;
+  if (o.screen_out.empty() && o.attrs_out.empty() && o.png_out.empty()) return true;
   Frame f;
-  pc.machine().WithBaton([&] { f = ReadFrame(pc); });
+  double virtual_ms = 0;
+  pc.machine().WithBaton([&] {
+    f = ReadFrame(pc);
+    virtual_ms = pc::CyclesToMs(pc.machine().Now());
+  });
   bool ok = true;
   if (!o.screen_out.empty() && !WriteTextFile(o.screen_out, ScreenText(f))) {
     err << "dospc: cannot write " << o.screen_out << "\n";
@@ -35,6 +51,12 @@ bool WriteScreenFiles(const Options& o, pc::Pc& pc, std::ostream& err) {
   if (!o.attrs_out.empty() && !WriteTextFile(o.attrs_out, AttributeText(f))) {
     err << "dospc: cannot write " << o.attrs_out << "\n";
     ok = false;
+  }
+  if (!o.png_out.empty()) {
+    if (const std::string e = WriteScreenPng(o.png_out, f, pc.config().adapter, virtual_ms); !e.empty()) {
+      err << "dospc: " << e << "\n";
+      ok = false;
+    }
   }
   return ok;
 }

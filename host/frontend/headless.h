@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frontend/frame.h"
 #include "host/frontend/options.h"
 
 namespace frontend {
@@ -15,8 +16,13 @@ namespace frontend {
 // Returns dospc's exit status.
 int RunHeadless(const Options& o, const std::vector<std::string>& scripts, std::ostream& err);
 
-// Writes --screen-out and --attrs-out for the PC's screen; false (with a
-// message on err) when a file cannot be written.
+// Writes --screen-out, --attrs-out and --png-out for the PC's screen; false
+// (with a message on err) when a file cannot be written.
 bool WriteScreenFiles(const Options& o, pc::Pc& pc, std::ostream& err);
+
+// The picture of `f` (the adapter's font height chosen from the adapter and
+// the rows) as a PNG at `path`; an error text, or empty.
+std::string WriteScreenPng(const std::string& path, const Frame& f, pc::Adapter adapter,
+                           double virtual_ms);
 
 }  // namespace frontend

@@ -128,6 +128,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
        }},
       {"--screen-out", [&](const std::string& v) -> std::string { o.screen_out = v; return {}; }},
       {"--attrs-out", [&](const std::string& v) -> std::string { o.attrs_out = v; return {}; }},
+      {"--png-out", [&](const std::string& v) -> std::string { o.png_out = v; return {}; }},
+      {"--record", [&](const std::string& v) -> std::string { o.record = v; return {}; }},
   };
   const std::map<std::string, std::function<void()>> flags = {
       {"--no-ems", [&] { o.pc.ems = false; }},
@@ -224,10 +226,15 @@ of this system on the read-only drive Z: (COMSPEC and PATH point there).
   --max-seconds N      power off after N virtual seconds
   --screen-out FILE    the final screen as UTF-8 text, one line per row
   --attrs-out FILE     the final attributes, two hex digits per cell
+  --png-out FILE       the final screen as a PNG picture, as the adapter
+                       shows it (the system's console fonts, from console-data)
+  --record FILE.cast   record the terminal session as an asciicast v2 file
   --help, --version
 
 In the terminal, Ctrl+] opens the machine menu: power off, reset, speed,
-screenshot, Scroll/Num/Caps Lock, and sending Ctrl+] or Ctrl+Break to the PC.
+screenshot (text and PNG), copy the text to the clipboard, Scroll/Num/Caps
+Lock, and sending Ctrl+] or Ctrl+Break to the PC. A terminal smaller than the
+PC's screen shows the part around the cursor.
 
 Exit status: the exit code of the last program that ended (0 if none),
 70 after a machine fault, 2 for a bad command line.

@@ -28,6 +28,8 @@ struct Options {
   std::optional<double> max_seconds;     // virtual seconds
   std::string screen_out;
   std::string attrs_out;
+  std::string png_out;                   // the final screen as a picture
+  std::string record;                    // the terminal session as an asciicast file
 };
 
 struct ParseResult {

@@ -119,10 +119,18 @@ void Session::Act(MenuAction a) {
       SetStatus(fast_ ? "speed: fast (x10)" : "speed: normal");
       break;
     case MenuAction::Screenshot: {
+      // The text and, beside it, the picture.
       const std::string name = FreeScreenshotName(shot_folder_);
       const std::string path = (std::filesystem::path(shot_folder_) / name).string();
-      SetStatus(WriteTextFile(path, ScreenText(view_.frame)) ? "written: " + name
-                                                              : "cannot write " + name);
+      if (!WriteTextFile(path, ScreenText(view_.frame))) {
+        SetStatus("cannot write " + name);
+        break;
+      }
+      const std::string png = name.substr(0, name.size() - 4) + ".png";
+      const std::string e =
+          WriteScreenPng((std::filesystem::path(shot_folder_) / png).string(), view_.frame,
+                         o_.pc.adapter, view_.virtual_ms);
+      SetStatus(e.empty() ? "written: " + name + ", " + png : "written: " + name + "; " + e);
       break;
     }
     case MenuAction::CopyText:

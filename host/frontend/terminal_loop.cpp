@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/frontend/ansi_display.h"
+#include "host/frontend/asciicast.h"
 #include "host/frontend/terminal.h"
 
 namespace frontend {
@@ -32,8 +33,20 @@ int RunInTerminal(const Options& o, std::ostream& err, GuestFactory guest,
     err << "dospc: " << error << "\n";
     return 1;
   }
-  AnsiDisplay display(DetectColorDepth(Env("COLORTERM"), Env("TERM")),
-                      [&](std::string_view s) { term->Write(s); });
+  std::unique_ptr<CastRecorder> cast;
+  if (!o.record.empty()) {
+    const ConsoleSize size = term->Size();
+    cast = std::make_unique<CastRecorder>(o.record, size.cols, size.rows);
+    if (!cast->ok()) {
+      term.reset();
+      err << "dospc: cannot write " << o.record << "\n";
+      return 1;
+    }
+  }
+  AnsiDisplay display(DetectColorDepth(Env("COLORTERM"), Env("TERM")), [&](std::string_view s) {
+    term->Write(s);
+    if (cast) cast->Output(s);
+  });
   int status;
   {
     Session s(o, display, *term, *term, std::move(guest));
