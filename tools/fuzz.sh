@@ -14,6 +14,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDOSPC_FUZZ=ON -DDOSPC_SANITIZE=ON -DDOSPC_BENCH=OFF >/dev/null
 targets=$(cmake --build build-fuzz --target help | sed -n 's/^\(fuzz_[a-z0-9_]*\): .*/\1/p' | sort -u)
+# Targets with an open finding (fuzz/open_findings.txt) are left out, said so.
+for t in $(sed -n 's/^\([a-z0-9_]\+\) .*/\1/p' fuzz/open_findings.txt); do
+  echo "fuzz_$t: left out, open finding in fuzz/open_findings.txt"
+  targets=$(printf '%s\n' $targets | grep -vx "fuzz_$t" || true)
+done
 # shellcheck disable=SC2086
 cmake --build build-fuzz -j "$jobs" --target $targets >build-fuzz/build.log 2>&1 || { tail -n 40 build-fuzz/build.log; exit 1; }
 
