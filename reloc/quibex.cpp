@@ -181,6 +181,9 @@ class Run {
     if (io_.Seek(in_.handle(), 0, SeekFrom::End, file_size) != DosError::None) return Msg::Seek;
     const int32_t image = ImageSize(header_);
     if (image > int64_t(file_size)) return Msg::InputReadCount;
+    // The keep build rewrites the header area: a header longer than the
+    // image it belongs to leaves no load module to carry over.
+    if (build_ == Build::Keep && image < OldHeaderSize()) return Msg::InputReadCount;
     ExeHeader h = header_;
     if (!NewHeader(image, h)) return Msg::OutputWrite;
     Handle out = 0;
