@@ -31,12 +31,12 @@ bool ParseSize(std::string_view s, uint64_t& out) {
 
 }  // namespace
 
-std::string ParseDriveSpec(const std::string& spec, char& letter, pc::DriveConfig& drive) {
-  if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(uint8_t(spec[0])))
-    return "--drive wants LETTER=DIRECTORY[,size=N][,ro], not \"" + spec + "\"";
-  letter = char(std::toupper(uint8_t(spec[0])));
+std::string ParseDriveOption(const std::string& option, char& letter, pc::DriveConfig& drive) {
+  if (option.size() < 3 || option[1] != '=' || !std::isalpha(uint8_t(option[0])))
+    return "--drive wants LETTER=DIRECTORY[,size=N][,ro], not \"" + option + "\"";
+  letter = char(std::toupper(uint8_t(option[0])));
   drive = pc::DriveConfig{};
-  std::string dir = spec.substr(2);
+  std::string dir = option.substr(2);
   // Options stand after the last commas; a comma before anything else
   // belongs to the directory's name.
   for (size_t comma; (comma = dir.rfind(',')) != std::string::npos;) {
@@ -51,7 +51,7 @@ std::string ParseDriveSpec(const std::string& spec, char& letter, pc::DriveConfi
     }
     dir.erase(comma);
   }
-  if (dir.empty()) return "--drive wants LETTER=DIRECTORY[,size=N][,ro], not \"" + spec + "\"";
+  if (dir.empty()) return "--drive wants LETTER=DIRECTORY[,size=N][,ro], not \"" + option + "\"";
   drive.root = dir;
   return {};
 }

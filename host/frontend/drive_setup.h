@@ -1,4 +1,4 @@
-// The drives of a dospc session: the user's --drive specifications, the
+// The drives of a dospc session: the user's --drive options, the
 // read-only system drive with this system's programs, and C:, the user's
 // own folder.
 #pragma once
@@ -12,7 +12,7 @@ namespace frontend {
 
 // Parses "C=DIR[,size=N[K|M]][,ro]" into a drive letter and its
 // configuration. Returns an error text, or empty.
-std::string ParseDriveSpec(const std::string& spec, char& letter, pc::DriveConfig& drive);
+std::string ParseDriveOption(const std::string& option, char& letter, pc::DriveConfig& drive);
 
 // The sample files a fresh user folder is seeded with from the system drive.
 inline constexpr const char* kSampleFiles[] = {"HELPDEMO.TXT", "HELPDEM2.TXT", "RELOCS.EXE", "PROBE.EXE"};

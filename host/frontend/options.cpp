@@ -75,7 +75,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
        [&](const std::string& v) -> std::string {
          char letter = 0;
          pc::DriveConfig drive;
-         if (std::string e = ParseDriveSpec(v, letter, drive); !e.empty()) return e;
+         if (std::string e = ParseDriveOption(v, letter, drive); !e.empty()) return e;
          if (o.pc.drives.count(letter)) return std::string("drive ") + letter + ": given twice";
          o.pc.drives[letter] = drive;
          return {};

@@ -1,4 +1,4 @@
-// dospc's drives before the PC starts: --drive specifications, the system
+// dospc's drives before the PC starts: --drive options, the system
 // drive's letter, and the user's C: folder seeded once.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 TEST(DriveSetup, DriveSpecifications) {
   struct Case {
-    std::string spec;
+    std::string option;
     char letter;
     std::string root;
     uint64_t size;
@@ -39,16 +39,16 @@ TEST(DriveSetup, DriveSpecifications) {
   for (const Case& c : cases) {
     char letter = 0;
     pc::DriveConfig d;
-    const std::string e = ParseDriveSpec(c.spec, letter, d);
+    const std::string e = ParseDriveOption(c.option, letter, d);
     if (!c.error_has.empty()) {
-      EXPECT_NE(e.find(c.error_has), std::string::npos) << c.spec << ": " << e;
+      EXPECT_NE(e.find(c.error_has), std::string::npos) << c.option << ": " << e;
       continue;
     }
-    EXPECT_EQ(e, "") << c.spec;
-    EXPECT_EQ(letter, c.letter) << c.spec;
-    EXPECT_EQ(d.root, c.root) << c.spec;
-    EXPECT_EQ(d.size_limit, c.size) << c.spec;
-    EXPECT_EQ(d.read_only, c.read_only) << c.spec;
+    EXPECT_EQ(e, "") << c.option;
+    EXPECT_EQ(letter, c.letter) << c.option;
+    EXPECT_EQ(d.root, c.root) << c.option;
+    EXPECT_EQ(d.size_limit, c.size) << c.option;
+    EXPECT_EQ(d.read_only, c.read_only) << c.option;
   }
 }
 
