@@ -19,7 +19,7 @@
 
 #include <filesystem>
 
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 #include "shell/program.h"
 #endif
 

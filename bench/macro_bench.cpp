@@ -22,7 +22,7 @@
 
 #include "macro/editor.h"
 #include "macro/engine.h"
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/harness/guests.h"
 #include "pc/harness/harness.h"
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 #include "pc/harness/harness.h"
 #include "shell/program.h"
 

@@ -32,7 +32,7 @@ function(dospc_program library)
 #include <cstdio>
 
 #include "@X_HEADER@"
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program_catalog.h"
 
 int main(int argc, char** argv) {
   if (argc % 2 != 1) return 2;

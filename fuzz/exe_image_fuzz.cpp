@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> file(data, size);

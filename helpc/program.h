@@ -2,8 +2,8 @@
 // reading its command tail and working through INT 21h on the PC's drives.
 #pragma once
 
-#include "pc/dos/program.h"
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program.h"
+#include "pc/program/program_catalog.h"
 
 namespace helpc {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/dos/program.h"
+#include "pc/program/program.h"
 
 namespace helpkit {
 

@@ -11,7 +11,7 @@
 
 #include "helpkit/archive.h"
 #include "helpkit/program.h"
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program_catalog.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -5,8 +5,8 @@
 // line runs AUTOLARC.BAT when the archive holds one.
 #pragma once
 
-#include "pc/dos/program.h"
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program.h"
+#include "pc/program/program_catalog.h"
 
 namespace helpkit {
 

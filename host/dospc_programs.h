@@ -2,7 +2,7 @@
 // command interpreter, each added to the PC's program catalog.
 #pragma once
 
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program_catalog.h"
 
 namespace dospc {
 

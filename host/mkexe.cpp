@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 
 namespace {
 

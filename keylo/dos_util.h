@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/dos/program.h"
+#include "pc/program/program.h"
 #include "pc/dosapi/dos_file_api.h"
 
 namespace keylo {

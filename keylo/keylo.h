@@ -21,7 +21,7 @@
 #include "macro/editor.h"
 #include "macro/engine.h"
 #include "pc/core/routine_arena.h"
-#include "pc/dos/program.h"
+#include "pc/program/program.h"
 #include "resident/critical_error.h"
 #include "resident/hook_registry.h"
 #include "resident/manager.h"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "pc/dos/program.h"
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program.h"
+#include "pc/program/program_catalog.h"
 
 namespace keylo {
 

@@ -5,7 +5,7 @@
 
 #include "macro/editor.h"
 #include "macro/macro_table.h"
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 
 namespace macro {
 

@@ -17,7 +17,7 @@
 
 #include "macro/key_text.h"
 #include "pc/core/far_ptr.h"
-#include "pc/dos/program_heap.h"
+#include "pc/program/program_heap.h"
 #include "screen/screen.h"
 
 namespace macro {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 
 namespace macro {
 

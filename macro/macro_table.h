@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "pc/core/machine.h"
-#include "pc/dos/program_heap.h"
+#include "pc/program/program_heap.h"
 
 namespace macro {
 

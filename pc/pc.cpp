@@ -1,12 +1,17 @@
 #include "pc/pc.h"
 
+#include "pc/bios/bios.h"
+#include "pc/devices/devices.h"
+#include "pc/dos/dos.h"
+#include "pc/standins/standins.h"
+
 namespace pc {
 
 Pc::Pc(PcConfig config) : config_(std::move(config)), machine_(config_.clock) {
-  machine_.ports().Attach(SystemControlPort::kPort, SystemControlPort::kPort, &system_port_);
   AddDevices(*this);
   AddBios(*this);
   AddDos(*this);
+  standins::AddStandIns(*this);
 }
 
 Pc::~Pc() { machine_.PowerOff(); }

@@ -1,118 +1,17 @@
-// The assembled PC: the machine core plus its devices, BIOS and DOS, built
-// from a PcConfig. Each part is a Component that installs itself at boot, in
-// the order a real PC comes up: devices, BIOS, DOS.
+// The assembled PC: the board (pc/board/board.h) with its devices, BIOS, DOS
+// and stand-ins, built from a PcConfig. Each part is a Component that
+// installs itself at boot, in the order a real PC comes up: devices, BIOS,
+// DOS, then the drivers and resident programs DOS would load.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <map>
-#include <memory>
-#include <string>
-#include <typeindex>
-#include <vector>
 
-#include "pc/core/machine.h"
-#include "pc/devices/system_control.h"
-#include "pc/dos/program_catalog.h"
+#include "pc/board/board.h"
 
 namespace pc {
 
-enum class Adapter { Mda, Hgc, HgcPlus, InColor, Cga, Mcga, Ega, EgaMono, Vga };
-enum class KeyboardKind { Enhanced101, At84 };
-// ROM identification bytes that programs test (F000:FFEA, F000:B000).
-enum class RomId { None, Compaq, Zenith };
-
-struct DosVersion {
-  uint8_t major = 6;
-  uint8_t minor = 22;
-  // DOS 3.00 only: whether the InDOS byte sits at offset 019Ch (two layouts exist).
-  bool indos_at_019c = true;
-  constexpr uint16_t Word() const { return uint16_t(major * 256 + minor); }
-};
-
-// A DOS drive backed by a host directory, or a drive that provokes critical errors.
-struct DriveConfig {
-  std::filesystem::path root;
-  bool not_ready = false;
-  bool write_protected = false;
-  bool read_only = false;   // writes are refused with "access denied" (no critical error)
-  uint64_t size_limit = 0;  // bytes the drive holds at most; 0 = what the host has
-};
-
-struct PcConfig {
-  ClockMode clock = ClockMode::Manual;
-  Adapter adapter = Adapter::Vga;
-  int rows = 25;  // 25, 43 (EGA, VGA) or 50 (VGA)
-  KeyboardKind keyboard = KeyboardKind::Enhanced101;
-  RomId rom = RomId::None;
-  DosVersion dos;
-  std::map<char, DriveConfig> drives;  // 'C' -> host directory
-  char default_drive = 'C';
-  // The drive COMSPEC and PATH point at (the command interpreter and the
-  // programs); 0 = the default drive.
-  char system_drive = 0;
-  bool ems = true;
-  bool mouse = true;
-  bool spooler = true;
-  std::filesystem::path spool_dir;  // where the print spooler stand-in "prints"
-  dos::ProgramCatalog programs;     // native programs the DOS loader can bind images to
-  // Time INT 13h and INT 05h take per call, so tests can keep them busy.
-  double disk_call_ms = 0;
-  double print_screen_ms = 0;
-};
-
-class Pc;
-
-class Component {
- public:
-  virtual ~Component() = default;
-  // Installs vectors, ports and data-area fields. Runs on the host thread
-  // before the guest starts, in the order components were added.
-  virtual void Boot(Pc& pc) = 0;
-};
-
-class Pc {
- public:
-  explicit Pc(PcConfig config = {});
-  ~Pc();
-
-  Machine& machine() { return machine_; }
-  Memory& mem() { return machine_.mem(); }
-  const PcConfig& config() const { return config_; }
-  // Port 61h is shared by the keyboard controller and the speaker.
-  SystemControlPort& system_port() { return system_port_; }
-
-  template <class T>
-  T& Add(std::unique_ptr<T> c) {
-    T& ref = *c;
-    by_type_[std::type_index(typeid(T))] = c.get();
-    components_.push_back(std::move(c));
-    return ref;
-  }
-  template <class T>
-  T* Find() const {
-    auto it = by_type_.find(std::type_index(typeid(T)));
-    return it == by_type_.end() ? nullptr : static_cast<T*>(it->second);
-  }
-
-  // Boots every component, then starts the guest thread with `main` (by
-  // default: DOS starts the command interpreter).
-  void Boot(std::function<void(Machine&)> main = {});
-
- private:
-  PcConfig config_;
-  Machine machine_;
-  SystemControlPort system_port_;
-  std::vector<std::unique_ptr<Component>> components_;
-  std::map<std::type_index, Component*> by_type_;
-};
-
-// Each part of the PC adds its components (defined beside that part).
-void AddDevices(Pc& pc);   // pc/devices
-void AddBios(Pc& pc);      // pc/bios
-void AddDos(Pc& pc);       // pc/dos
-// The guest's main routine when Boot is given none: DOS starts COMMAND.COM.
-std::function<void(Machine&)> DefaultGuestMain(Pc& pc);  // pc/dos
+// Each part adds its components: AddDevices (pc/devices/devices.h), AddBios
+// (pc/bios/bios.h), AddDos and DefaultGuestMain (pc/dos/dos.h), AddStandIns
+// (pc/standins/standins.h); pc.cpp calls them in that order.
 
 }  // namespace pc

@@ -3,8 +3,8 @@
 // INT 21h on the PC's drives.
 #pragma once
 
-#include "pc/dos/program.h"
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program.h"
+#include "pc/program/program_catalog.h"
 #include "reloc/build.h"
 
 namespace reloc {

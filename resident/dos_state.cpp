@@ -1,6 +1,6 @@
 #include "resident/dos_state.h"
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 
 namespace resident {
 

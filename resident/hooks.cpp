@@ -2,7 +2,7 @@
 // was on its vector when the DOS state was captured, and each keeps one busy
 // bit set while it is inside that handler, so no pop-up starts while a BIOS
 // or DOS service is executing.
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "resident/manager.h"
 
 namespace resident {

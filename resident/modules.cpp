@@ -1,6 +1,6 @@
 #include "resident/modules.h"
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 
 namespace resident {
 

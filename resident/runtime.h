@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "pc/dos/program.h"
+#include "pc/program/program.h"
 #include "resident/manager.h"
 #include "screen/exit_path.h"
 

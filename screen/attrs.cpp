@@ -1,6 +1,6 @@
 // Attributes (monochrome mapping, colour setters, blink) and mode changes
 // (mode, 8x8 font, page).
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "screen/screen.h"
 
 namespace screen {

@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "screen/screen.h"
 
 namespace screen {

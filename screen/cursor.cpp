@@ -1,7 +1,7 @@
 // The cursor: position through the BIOS, or straight through the BIOS data
 // area and the CRT controller when WriteDirect says they agree; shapes that
 // suit the mode and font.
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "screen/screen.h"
 
 namespace screen {

@@ -1,6 +1,6 @@
 // Finding out which adapter drives the screen, in which mode, with how many
 // rows and at which segment.
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "screen/screen.h"
 
 namespace screen {

@@ -1,7 +1,7 @@
 // Text fields of the line editor.
 #include "screen/editor.h"
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "screen/strings.h"
 
 namespace screen {

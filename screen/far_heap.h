@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "pc/core/far_ptr.h"
-#include "pc/dos/program_heap.h"
+#include "pc/program/program_heap.h"
 
 namespace pc {
 class Machine;

@@ -6,7 +6,7 @@
 // call lets exactly the milliseconds asked pass, and the host never spins.
 #include <algorithm>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "screen/screen.h"
 
 namespace screen {

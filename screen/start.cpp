@@ -1,6 +1,6 @@
 // Unit start-up and exit, console ownership, and the small helpers every
 // part of the unit uses to reach the BIOS data area and the interrupts.
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "screen/screen.h"
 
 namespace screen {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "pc/core/machine.h"
-#include "pc/dos/program.h"
 #include "pc/dosapi/dos_file_api.h"
+#include "pc/program/program.h"
 
 namespace shell {
 

@@ -1,6 +1,6 @@
 #include "shell/interpreter.h"
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/core/memory.h"
 #include "shell/paths.h"
 

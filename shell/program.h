@@ -1,8 +1,8 @@
 // COMMAND.COM: the command interpreter as a native program.
 #pragma once
 
-#include "pc/dos/program.h"
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program.h"
+#include "pc/program/program_catalog.h"
 
 namespace shell {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "pc/dos/program.h"
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program.h"
+#include "pc/program/program_catalog.h"
 #include "resident/critical_error.h"
 #include "resident/hook_registry.h"
 #include "resident/manager.h"

@@ -2,8 +2,8 @@
 // the window demonstration run over it.
 #pragma once
 
-#include "pc/dos/program.h"
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program.h"
+#include "pc/program/program_catalog.h"
 
 namespace windows {
 

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "helpc/program.h"
-#include "pc/dos/exe_image.h"
 #include "pc/harness/harness.h"
 #include "pc/tests/dos_test_support.h"
+#include "pc/program/exe_image.h"
 #include "shell/program.h"
 
 namespace helpc {

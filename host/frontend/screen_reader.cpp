@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/devices/video_card.h"
 
 namespace frontend {

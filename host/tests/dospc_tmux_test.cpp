@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "host/tests/dospc_run_util.h"
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "host/frontend/headless.h"
 #include "host/tests/dospc_run_util.h"
-#include "pc/dos/exe_image.h"
-#include "pc/dos/program.h"
+#include "pc/program/exe_image.h"
+#include "pc/program/program.h"
 
 namespace frontend {
 namespace {

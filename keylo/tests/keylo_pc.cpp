@@ -1,7 +1,7 @@
 #include "keylo/tests/keylo_pc.h"
 
 #include "keylo/dos_util.h"
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program_catalog.h"
 #include "resident/modules.h"
 #include "resident/dos_calls.h"
 #include "windows/program.h"

@@ -15,7 +15,7 @@
 
 #include "keylo/program.h"
 #include "pc/dos/dos.h"
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 #include "pc/harness/harness.h"
 #include "shell/program.h"
 

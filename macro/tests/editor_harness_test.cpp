@@ -10,7 +10,7 @@
 #include "macro/editor.h"
 #include "pc/core/routine_arena.h"
 #include "pc/dos/dos.h"
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 #include "pc/harness/harness.h"
 
 namespace macro {

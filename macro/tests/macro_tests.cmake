@@ -13,5 +13,5 @@ if("shell" IN_LIST DOSPC_PARTS)
     ${CMAKE_CURRENT_LIST_DIR}/playback_harness_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor_harness_test.cpp
   )
-  target_link_libraries(macro_harness_test PRIVATE macro_test_programs shell)
+  target_link_libraries(macro_harness_test PRIVATE macro_test_programs shell pc)
 endif()

@@ -10,7 +10,7 @@
 
 #include "macro/tests/test_programs.h"
 #include "pc/dos/dos.h"
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 #include "pc/harness/harness.h"
 #include "shell/program.h"
 

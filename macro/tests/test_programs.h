@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "macro/engine.h"
-#include "pc/dos/program.h"
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program.h"
+#include "pc/program/program_catalog.h"
 #include "resident/manager.h"
 
 namespace macro::testing {

@@ -1,9 +1,11 @@
-// The BIOS: each part adds its components.
+// The BIOS: each part adds its components; AddBios adds them all.
 #pragma once
 
-#include "pc/pc.h"
+#include "pc/board/board.h"
 
 namespace pc {
+
+void AddBios(Pc& pc);
 
 // Video (INT 10h), equipment and memory size (11h, 12h), timer (08h, 1Ah,
 // 1Ch), disk (13h), print screen (05h), ROM identification bytes.

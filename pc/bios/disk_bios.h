@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "pc/board/board.h"
 #include "pc/core/routine_arena.h"
-#include "pc/pc.h"
 
 namespace pc {
 

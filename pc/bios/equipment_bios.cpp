@@ -1,6 +1,6 @@
 #include "pc/bios/equipment_bios.h"
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/bios/rom_map.h"
 #include "pc/devices/adapter_traits.h"
 

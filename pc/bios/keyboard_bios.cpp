@@ -1,6 +1,6 @@
 #include "pc/bios/keyboard_bios.h"
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/bios/bios.h"
 #include "pc/bios/rom_map.h"
 

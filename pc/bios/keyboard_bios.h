@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "pc/bios/keyboard_buffer.h"
+#include "pc/board/board.h"
 #include "pc/core/routine_arena.h"
 #include "pc/devices/kbc.h"
-#include "pc/pc.h"
 
 namespace pc {
 

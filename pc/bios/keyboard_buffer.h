@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/core/memory.h"
 
 namespace pc {

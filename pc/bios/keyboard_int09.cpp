@@ -3,7 +3,7 @@
 // key word of a key press in the BIOS buffer, performs the special actions
 // (Ctrl-Break, Print Screen, Pause, SysReq, Alt + keypad digits, Insert) and
 // sends its own end-of-interrupt.
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/bios/keyboard_bios.h"
 #include "pc/bios/keyboard_translate.h"
 

@@ -2,7 +2,7 @@
 // 84-key BIOS would give it (extended-only words skipped, E0h turned into
 // the old codes); 10h/11h give every word as stored; 02h and 12h report the
 // shift flags; 05h stores a word. Status calls return the zero flag (RETF 2).
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/bios/keyboard_bios.h"
 #include "pc/bios/keyboard_translate.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "pc/board/board.h"
 #include "pc/core/memory.h"
-#include "pc/pc.h"
 
 namespace pc {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/bios/rom_map.h"
 
 namespace pc {

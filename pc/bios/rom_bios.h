@@ -4,7 +4,7 @@
 // addresses of the serial and parallel ports in the BIOS data area.
 #pragma once
 
-#include "pc/pc.h"
+#include "pc/board/board.h"
 
 namespace pc {
 

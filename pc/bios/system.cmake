@@ -1,4 +1,4 @@
-target_sources(pc PRIVATE
+target_sources(pc_bios PRIVATE
   bios/system_bios.cpp
   bios/rom_bios.cpp
   bios/equipment_bios.cpp

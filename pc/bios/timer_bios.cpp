@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/bios/rom_map.h"
 #include "pc/core/pic.h"
 

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/bios/rom_map.h"
 #include "pc/devices/system_control.h"
 

@@ -9,9 +9,9 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/board/board.h"
 #include "pc/core/routine_arena.h"
 #include "pc/devices/adapter_traits.h"
-#include "pc/pc.h"
 
 namespace pc {
 

@@ -1,6 +1,6 @@
 // INT 10h functions of the MCGA, EGA and VGA BIOS: blink/intensity (1003h),
 // EGA information and alternate select (12h), display combination (1A00h).
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/bios/disk_bios.h"
 #include "pc/bios/rom_map.h"
 #include "pc/bios/video_bios.h"

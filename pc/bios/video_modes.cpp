@@ -2,7 +2,7 @@
 // the character generator (11h), with the BIOS data area fields they keep.
 #include <algorithm>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/bios/equipment_bios.h"
 #include "pc/bios/rom_map.h"
 #include "pc/bios/video_bios.h"

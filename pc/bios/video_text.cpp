@@ -2,7 +2,7 @@
 // characters, teletype output and the mode query.
 #include <algorithm>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/bios/video_bios.h"
 
 namespace pc {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "pc/pc.h"
+#include "pc/board/board.h"
 
 namespace pc {
 

@@ -19,7 +19,9 @@ constexpr uint8_t kCmdEnableKeyboard = 0xAE;
 void Kbc::Boot(Pc& pc) {
   m_.ports().Attach(kDataPort, kDataPort, this);
   m_.ports().Attach(kStatusPort, kStatusPort, this);
-  pc.system_port().on_keyboard_ack = [this] { Release(); };
+  if (SystemControlPort* port61 = pc.Find<SystemControlPort>()) {
+    port61->on_keyboard_ack = [this] { Release(); };
+  }
 }
 
 std::vector<uint8_t> Kbc::BytesFor(PhysicalKey key, bool pressed, bool shift, bool ctrl,

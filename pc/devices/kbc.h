@@ -19,9 +19,10 @@
 #include <deque>
 #include <vector>
 
+#include "pc/board/board.h"
 #include "pc/core/machine.h"
 #include "pc/devices/kbc_keys.h"
-#include "pc/pc.h"
+#include "pc/devices/system_control.h"
 
 namespace pc {
 

@@ -13,8 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "pc/board/board.h"
 #include "pc/core/machine.h"
-#include "pc/pc.h"
 
 namespace pc {
 

@@ -8,9 +8,10 @@
 #include <limits>
 #include <vector>
 
+#include "pc/board/board.h"
 #include "pc/core/machine.h"
 #include "pc/devices/pit.h"
-#include "pc/pc.h"
+#include "pc/devices/system_control.h"
 
 namespace pc {
 

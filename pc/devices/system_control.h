@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "pc/board/board.h"
 #include "pc/core/port_bus.h"
 
 namespace pc {
 
-class SystemControlPort : public PortDevice {
+// A component of its own, added first, so the keyboard controller and the
+// speaker find it.
+class SystemControlPort : public PortDevice, public Component {
  public:
   static constexpr uint16_t kPort = 0x61;
   static constexpr uint8_t kTimer2Gate = 0x01;
@@ -26,6 +29,8 @@ class SystemControlPort : public PortDevice {
   std::function<bool()> refresh_toggle;                 // read into bit 4
 
   uint8_t value() const { return value_; }
+
+  void Boot(Pc&) override {}
 
   uint8_t In(uint16_t) override {
     uint8_t v = uint8_t(value_ & 0x8F);

@@ -9,10 +9,10 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/board/board.h"
 #include "pc/core/machine.h"
 #include "pc/devices/adapter_traits.h"
 #include "pc/devices/crtc.h"
-#include "pc/pc.h"
 
 namespace pc {
 

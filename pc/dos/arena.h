@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/abi/dos_errors.h"
 #include "pc/core/memory.h"
 #include "pc/dos/layout.h"
-#include "pc/dosapi/file_api.h"
 
 namespace pc::dos {
 
-using dosapi::DosError;
+using abi::DosError;
 
 struct ArenaBlock {
   uint16_t segment;     // first paragraph of the block (the MCB is one below)

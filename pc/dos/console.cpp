@@ -2,7 +2,7 @@
 // Keys come from INT 16h; while DOS waits for one it calls INT 28h on every
 // poll (with InDOS = 1, so resident programs know DOS is idle). Output goes
 // to standard output, which is CON (INT 10h teletype) unless redirected.
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/dos/dos.h"
 
 namespace pc::dos {

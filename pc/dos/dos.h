@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/board/board.h"
 #include "pc/core/routine_arena.h"
 #include "pc/dos/arena.h"
 #include "pc/dos/drives.h"
 #include "pc/dos/layout.h"
-#include "pc/dos/program.h"
-#include "pc/pc.h"
+#include "pc/program/program.h"
 
 namespace pc::dos {
 
@@ -186,3 +186,12 @@ void AddConsoleServices(ServiceTable& t);  // console.cpp
 void AddProcessServices(ServiceTable& t);  // process.cpp
 
 }  // namespace pc::dos
+
+namespace pc {
+
+// Adds DOS to a PC (the stand-ins are added by the assembly, after it).
+void AddDos(Pc& pc);
+// The guest's main routine when Boot is given none: DOS starts COMMAND.COM.
+std::function<void(Machine&)> DefaultGuestMain(Pc& pc);
+
+}  // namespace pc

@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/dosapi/file_api.h"
-#include "pc/pc.h"
+#include "pc/abi/dos_errors.h"
+#include "pc/board/board.h"
 
 namespace pc::dos {
 
-using dosapi::DosError;
+using abi::DosError;
 
 enum class Device : uint8_t { None, Con, Nul, Prn, Aux, Emm };
 

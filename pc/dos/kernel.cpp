@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "pc/dos/dos.h"
-#include "pc/standins/standins.h"
 
 namespace pc::dos {
 
@@ -213,7 +212,6 @@ namespace pc {
 
 void AddDos(Pc& pc) {
   pc.Add(std::make_unique<dos::Dos>(pc));
-  standins::AddStandIns(pc);
 }
 
 std::function<void(Machine&)> DefaultGuestMain(Pc& pc) {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/board/board.h"
 #include "pc/core/far_ptr.h"
-#include "pc/pc.h"
 
 namespace pc::dos {
 

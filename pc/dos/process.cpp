@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "pc/dos/dos.h"
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 
 namespace pc::dos {
 

@@ -4,8 +4,8 @@
 // through it in pieces.
 #pragma once
 
-#include "pc/dos/program.h"
 #include "pc/dosapi/file_api.h"
+#include "pc/program/program.h"
 
 namespace pc::dosapi {
 

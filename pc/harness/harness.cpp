@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/bios/keyboard_buffer.h"
 #include "pc/devices/kbc.h"
 

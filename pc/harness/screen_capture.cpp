@@ -1,6 +1,6 @@
 #include "pc/harness/screen_capture.h"
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/text/cp437.h"
 
 namespace pc {

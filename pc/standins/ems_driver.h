@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "pc/board/board.h"
 #include "pc/core/routine_arena.h"
-#include "pc/pc.h"
 
 namespace pc::standins {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "pc/board/board.h"
 #include "pc/core/routine_arena.h"
-#include "pc/pc.h"
 
 namespace pc::standins {
 

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "pc/board/board.h"
 #include "pc/core/routine_arena.h"
-#include "pc/pc.h"
 
 namespace pc::standins {
 

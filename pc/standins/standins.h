@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pc/pc.h"
+#include "pc/board/board.h"
 
 namespace pc::standins {
 

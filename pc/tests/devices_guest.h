@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/pc.h"
 
 namespace pc::testing {

@@ -1,7 +1,7 @@
 // The timer chip and the speaker, driven through their ports as programs do.
 #include <gtest/gtest.h>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/devices/pit.h"
 #include "pc/devices/speaker.h"
 #include "pc/pc.h"

@@ -11,8 +11,8 @@
 #include <iterator>
 #include <unistd.h>
 
-#include "pc/dos/exe_image.h"
 #include "pc/dos/test_image_data.h"
+#include "pc/program/exe_image.h"
 
 namespace pc::dos {
 namespace {

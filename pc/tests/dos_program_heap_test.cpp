@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "pc/dos/program_heap.h"
+#include "pc/program/program_heap.h"
 
 namespace pc::dos {
 namespace {

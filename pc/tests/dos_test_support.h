@@ -14,8 +14,8 @@
 #include <string>
 
 #include "pc/dos/dos.h"
-#include "pc/dos/exe_image.h"
 #include "pc/pc.h"
+#include "pc/program/exe_image.h"
 
 namespace pc::dos::testing {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/harness/guests.h"
 #include "pc/harness/harness.h"
 

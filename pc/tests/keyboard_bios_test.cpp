@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/bios/keyboard_bios.h"
 #include "pc/harness/guests.h"
 #include "pc/harness/harness.h"

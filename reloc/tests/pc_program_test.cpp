@@ -3,7 +3,7 @@
 // the host tools).
 #include <gtest/gtest.h>
 
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 #include "pc/tests/dos_test_support.h"
 #include "reloc/command_line.h"
 #include "reloc/program.h"

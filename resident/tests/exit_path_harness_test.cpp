@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "pc/dos/dos.h"
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 #include "pc/harness/harness.h"
 #include "resident/critical_error.h"
 #include "resident/remap.h"

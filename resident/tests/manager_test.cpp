@@ -1,6 +1,6 @@
 #include "resident/manager.h"
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "resident/tests/mini_dos.h"
 
 namespace resident {

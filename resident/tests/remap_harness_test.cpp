@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/harness/harness.h"
 #include "resident/remap.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 
 namespace resident::testing {
 

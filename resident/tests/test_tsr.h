@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/dos/program.h"
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program.h"
+#include "pc/program/program_catalog.h"
 #include "resident/critical_error.h"
 #include "resident/hook_registry.h"
 #include "resident/manager.h"

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "pc/dos/dos.h"
-#include "pc/dos/exe_image.h"
 #include "pc/harness/harness.h"
+#include "pc/program/exe_image.h"
 #include "resident/tests/test_tsr.h"
 #include "shell/program.h"
 

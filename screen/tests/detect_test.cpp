@@ -1,5 +1,5 @@
 // Adapter, mode and Hercules detection, and the unit's start-up.
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace screen::testing {

@@ -1,5 +1,5 @@
 // The key command table and text fields of the line editor.
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "screen/tests/editor_fixture.h"
 
 namespace screen::testing {

@@ -1,6 +1,6 @@
 #include "screen/tests/fake_bios.h"
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 
 namespace screen::testing {
 

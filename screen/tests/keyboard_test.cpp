@@ -1,5 +1,5 @@
 // Keys, Ctrl-Break, the cursor and tones.
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace screen::testing {

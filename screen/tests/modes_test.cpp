@@ -1,5 +1,5 @@
 // Mode changes, the 8x8 font and the blink/intensity switch.
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace screen::testing {

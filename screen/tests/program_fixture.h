@@ -15,9 +15,9 @@
 
 #include "pc/core/routine_arena.h"
 #include "pc/dos/dos.h"
-#include "pc/dos/exe_image.h"
-#include "pc/dos/program.h"
 #include "pc/harness/harness.h"
+#include "pc/program/exe_image.h"
+#include "pc/program/program.h"
 #include "screen/screen.h"
 
 namespace screen::testing {

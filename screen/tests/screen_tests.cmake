@@ -24,3 +24,7 @@ dospc_test(screen_program_test
   tests/program_snow_test.cpp
 )
 target_link_libraries(screen_program_test PRIVATE screen pc)
+
+# The screen unit's detection on each configured machine.
+dospc_test(pc_video_detect_test tests/video_detect_test.cpp)
+target_link_libraries(pc_video_detect_test PRIVATE pc screen)

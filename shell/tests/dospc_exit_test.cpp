@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/tests/dospc_run_util.h"
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pc/dos/exe_image.h"
-#include "pc/dos/program.h"
 #include "pc/harness/harness.h"
+#include "pc/program/exe_image.h"
+#include "pc/program/program.h"
 #include "shell/program.h"
 
 namespace shell {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/dos/exe_image.h"
-#include "pc/dos/program.h"
+#include "pc/program/exe_image.h"
+#include "pc/program/program.h"
 #include "pc/harness/harness.h"
 #include "shell/program.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "pc/dos/dos.h"
-#include "pc/dos/exe_image.h"
-#include "pc/dos/program_catalog.h"
+#include "pc/program/exe_image.h"
+#include "pc/program/program_catalog.h"
 #include "pc/harness/harness.h"
 #include "pc/text/cp437.h"
 #include "shell/program.h"

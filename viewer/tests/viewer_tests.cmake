@@ -5,7 +5,7 @@ add_library(viewer_test_pc STATIC
   ${CMAKE_CURRENT_LIST_DIR}/file_pc.cpp
   ${CMAKE_SOURCE_DIR}/windows/tests/test_pc.cpp
 )
-target_link_libraries(viewer_test_pc PUBLIC viewer)
+target_link_libraries(viewer_test_pc PUBLIC viewer pc)
 
 dospc_test(viewer_test
   ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp

@@ -1,6 +1,6 @@
 #include "windows/tests/test_pc.h"
 
-#include "pc/bios/bda.h"
+#include "pc/abi/bda.h"
 
 namespace windows::testing {
 

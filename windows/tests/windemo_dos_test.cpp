@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "pc/dos/dos.h"
-#include "pc/dos/exe_image.h"
 #include "pc/harness/harness.h"
+#include "pc/program/exe_image.h"
 #include "shell/program.h"
 #include "windows/program.h"
 

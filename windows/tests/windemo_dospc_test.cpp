@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ target_link_libraries(windows_test PRIVATE windows)
 # WINDEMO from the DOS prompt, through the harness.
 if(TARGET windemo_program AND "shell" IN_LIST DOSPC_PARTS)
   dospc_test(windemo_dos_test ${CMAKE_CURRENT_LIST_DIR}/windemo_dos_test.cpp)
-  target_link_libraries(windemo_dos_test PRIVATE windemo_program shell)
+  target_link_libraries(windemo_dos_test PRIVATE windemo_program shell pc)
 endif()
 
 # dospc run headless with WINDEMO on its command line (the target names

@@ -1,4 +1,4 @@
-#include "pc/dos/program.h"
+#include "pc/program/program.h"
 
 namespace pc::dos {
 

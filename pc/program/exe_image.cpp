@@ -1,4 +1,4 @@
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 
 #include <algorithm>
 #include <cstring>

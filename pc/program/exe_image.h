@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "pc/dosapi/file_api.h"
+#include "pc/abi/dos_errors.h"
 
 namespace pc::dos {
 
-using dosapi::DosError;
+using abi::DosError;
 
 #pragma pack(push, 1)
 struct ExeHeader {

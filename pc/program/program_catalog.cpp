@@ -1,4 +1,4 @@
-#include "pc/dos/program_catalog.h"
+#include "pc/program/program_catalog.h"
 
 #include <cctype>
 #include <utility>

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 
 namespace pc::dos {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pc/core/machine.h"
-#include "pc/dos/program_heap.h"
+#include "pc/program/program_heap.h"
 
 namespace pc::dos {
 

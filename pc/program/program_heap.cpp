@@ -1,4 +1,4 @@
-#include "pc/dos/program_heap.h"
+#include "pc/program/program_heap.h"
 
 #include <algorithm>
 #include <vector>
