@@ -14,7 +14,7 @@
 #include "host/frontend/headless.h"
 #include "host/frontend/screen_picture.h"
 #include "host/tests/dospc_run_util.h"
-#include "pc/dos/exe_image.h"
+#include "pc/program/exe_image.h"
 
 namespace frontend {
 namespace {
