@@ -60,109 +60,150 @@ uint8_t EmsDriver::Map(int physical, uint16_t handle, uint16_t logical) {
   return kOk;
 }
 
+// INT 67h: the function in AH, its status back in AH.
 Exit EmsDriver::Service(Regs& r) {
-  Memory& mem = pc_->mem();
-  uint8_t status = kOk;
-  switch (r.ah()) {
-    case 0x40: break;  // status
-    case 0x41: r.bx = kFrameSegment; break;
-    case 0x42:
-      r.bx = FreePages();
-      r.dx = kTotalPages;
-      break;
-    case 0x43: {  // allocate BX pages: DX = handle
-      if (r.bx == 0) { status = kZeroPages; break; }
-      if (r.bx > kTotalPages) { status = kTooFewTotal; break; }
-      if (r.bx > FreePages()) { status = kTooFewFree; break; }
-      uint16_t h = 1;
-      while (handles_.count(h) && h < kMaxHandles) ++h;
-      if (h >= kMaxHandles) { status = kNoHandles; break; }
-      HandleState st;
-      for (uint16_t i = 0; i < kTotalPages && st.pages.size() < r.bx; ++i) {
-        if (used_[i]) continue;
-        used_[i] = true;
-        store_[i].clear();
-        st.pages.push_back(i);
-      }
-      handles_[h] = std::move(st);
-      r.dx = h;
-      break;
-    }
-    case 0x44: status = Map(r.al(), r.dx, r.bx); break;
-    case 0x45: {  // release handle DX
-      auto it = handles_.find(r.dx);
-      if (it == handles_.end() || r.dx == 0) { status = kInvalidHandle; break; }
-      if (it->second.saved) { status = kMapSaved; break; }
-      for (int p = 0; p < kPhysicalPages; ++p)
-        if (map_[size_t(p)].page != 0xFFFF && map_[size_t(p)].handle == r.dx) map_[size_t(p)] = Mapping{};
-      for (uint16_t i : it->second.pages) used_[i] = false;
-      handles_.erase(it);
-      break;
-    }
-    case 0x46: r.set_al(0x40); break;  // version 4.0
-    case 0x47: {  // save the page map for handle DX
-      auto it = handles_.find(r.dx);
-      if (it == handles_.end()) { status = kInvalidHandle; break; }
-      if (it->second.saved) { status = kMapAlreadySaved; break; }
-      it->second.saved = map_;
-      break;
-    }
-    case 0x48: {  // restore it
-      auto it = handles_.find(r.dx);
-      if (it == handles_.end()) { status = kInvalidHandle; break; }
-      if (!it->second.saved) { status = kNoSavedMap; break; }
-      const auto saved = *it->second.saved;
-      it->second.saved.reset();
-      for (int p = 0; p < kPhysicalPages; ++p) {
-        Unmap(p);
-        if (saved[size_t(p)].page != 0xFFFF) Map(p, saved[size_t(p)].handle, saved[size_t(p)].page);
-      }
-      break;
-    }
-    case 0x4B: r.bx = uint16_t(handles_.size()); break;
-    case 0x4C: {  // pages of handle DX
-      auto it = handles_.find(r.dx);
-      if (it == handles_.end()) { status = kInvalidHandle; break; }
-      r.bx = uint16_t(it->second.pages.size());
-      break;
-    }
-    case 0x4D: {  // all handles and their pages at ES:DI
-      FarPtr at{r.es, r.di};
-      for (const auto& [h, st] : handles_) {
-        mem.Write16(at, h);
-        mem.Write16(at.Plus(2), uint16_t(st.pages.size()));
-        at = at.Plus(4);
-      }
-      r.bx = uint16_t(handles_.size());
-      break;
-    }
-    case 0x4E: {  // get (00h) / set (01h) / get and set (02h) / size (03h) of the page map
-      auto get = [&](FarPtr to) {
-        for (int p = 0; p < kPhysicalPages; ++p) {
-          mem.Write16(to.Plus(p * 4), map_[size_t(p)].handle);
-          mem.Write16(to.Plus(p * 4 + 2), map_[size_t(p)].page);
-        }
-      };
-      auto set = [&](FarPtr from) {
-        for (int p = 0; p < kPhysicalPages; ++p) {
-          const uint16_t h = mem.Read16(from.Plus(p * 4)), page = mem.Read16(from.Plus(p * 4 + 2));
-          Unmap(p);
-          if (page != 0xFFFF) Map(p, h, page);
-        }
-      };
-      switch (r.al()) {
-        case 0x00: get(FarPtr{r.es, r.di}); break;
-        case 0x01: set(FarPtr{r.ds, r.si}); break;
-        case 0x02: get(FarPtr{r.es, r.di}); set(FarPtr{r.ds, r.si}); break;
-        case 0x03: r.set_al(kPhysicalPages * 4); break;
-        default: status = kBadSubfunction; break;
-      }
-      break;
-    }
-    default: status = kUnknownFunction; break;
-  }
-  r.set_ah(status);
+  static constexpr uint8_t kFirst = 0x40;
+  static constexpr std::array<Handler, 15> kHandlers = {
+      &EmsDriver::Status,      &EmsDriver::FrameSegment, &EmsDriver::PageCounts,
+      &EmsDriver::Allocate,    &EmsDriver::MapPage,      &EmsDriver::Release,
+      &EmsDriver::Version,     &EmsDriver::SaveMap,      &EmsDriver::RestoreMap,
+      nullptr,                 nullptr,                  &EmsDriver::HandleCount,
+      &EmsDriver::HandlePages, &EmsDriver::AllHandlePages, &EmsDriver::PageMap,
+  };
+  const size_t at = size_t(r.ah() - kFirst);
+  const Handler h = r.ah() >= kFirst && at < kHandlers.size() ? kHandlers[at] : nullptr;
+  r.set_ah(h ? (this->*h)(r) : kUnknownFunction);
   return Exit::Iret();
+}
+
+uint8_t EmsDriver::Status(Regs&) { return kOk; }
+
+uint8_t EmsDriver::FrameSegment(Regs& r) {
+  r.bx = kFrameSegment;
+  return kOk;
+}
+
+// Free pages in BX, all pages in DX.
+uint8_t EmsDriver::PageCounts(Regs& r) {
+  r.bx = FreePages();
+  r.dx = kTotalPages;
+  return kOk;
+}
+
+// BX pages for a new handle, returned in DX.
+uint8_t EmsDriver::Allocate(Regs& r) {
+  if (r.bx == 0) return kZeroPages;
+  if (r.bx > kTotalPages) return kTooFewTotal;
+  if (r.bx > FreePages()) return kTooFewFree;
+  uint16_t h = 1;
+  while (handles_.count(h) && h < kMaxHandles) ++h;
+  if (h >= kMaxHandles) return kNoHandles;
+  HandleState st;
+  for (uint16_t i = 0; i < kTotalPages && st.pages.size() < r.bx; ++i) {
+    if (used_[i]) continue;
+    used_[i] = true;
+    store_[i].clear();
+    st.pages.push_back(i);
+  }
+  handles_[h] = std::move(st);
+  r.dx = h;
+  return kOk;
+}
+
+// Logical page BX of handle DX into physical page AL (BX = FFFFh unmaps).
+uint8_t EmsDriver::MapPage(Regs& r) { return Map(r.al(), r.dx, r.bx); }
+
+// Gives back handle DX and its pages.
+uint8_t EmsDriver::Release(Regs& r) {
+  auto it = handles_.find(r.dx);
+  if (it == handles_.end() || r.dx == 0) return kInvalidHandle;
+  if (it->second.saved) return kMapSaved;
+  for (int p = 0; p < kPhysicalPages; ++p)
+    if (map_[size_t(p)].page != 0xFFFF && map_[size_t(p)].handle == r.dx) map_[size_t(p)] = Mapping{};
+  for (uint16_t i : it->second.pages) used_[i] = false;
+  handles_.erase(it);
+  return kOk;
+}
+
+uint8_t EmsDriver::Version(Regs& r) {
+  r.set_al(0x40);  // 4.0
+  return kOk;
+}
+
+// Saves the page map for handle DX.
+uint8_t EmsDriver::SaveMap(Regs& r) {
+  auto it = handles_.find(r.dx);
+  if (it == handles_.end()) return kInvalidHandle;
+  if (it->second.saved) return kMapAlreadySaved;
+  it->second.saved = map_;
+  return kOk;
+}
+
+// Restores the page map that handle DX saved.
+uint8_t EmsDriver::RestoreMap(Regs& r) {
+  auto it = handles_.find(r.dx);
+  if (it == handles_.end()) return kInvalidHandle;
+  if (!it->second.saved) return kNoSavedMap;
+  const auto saved = *it->second.saved;
+  it->second.saved.reset();
+  for (int p = 0; p < kPhysicalPages; ++p) {
+    Unmap(p);
+    if (saved[size_t(p)].page != 0xFFFF) Map(p, saved[size_t(p)].handle, saved[size_t(p)].page);
+  }
+  return kOk;
+}
+
+uint8_t EmsDriver::HandleCount(Regs& r) {
+  r.bx = uint16_t(handles_.size());
+  return kOk;
+}
+
+// Pages of handle DX in BX.
+uint8_t EmsDriver::HandlePages(Regs& r) {
+  auto it = handles_.find(r.dx);
+  if (it == handles_.end()) return kInvalidHandle;
+  r.bx = uint16_t(it->second.pages.size());
+  return kOk;
+}
+
+// Every handle and its pages at ES:DI, their count in BX.
+uint8_t EmsDriver::AllHandlePages(Regs& r) {
+  Memory& mem = pc_->mem();
+  FarPtr at{r.es, r.di};
+  for (const auto& [h, st] : handles_) {
+    mem.Write16(at, h);
+    mem.Write16(at.Plus(2), uint16_t(st.pages.size()));
+    at = at.Plus(4);
+  }
+  r.bx = uint16_t(handles_.size());
+  return kOk;
+}
+
+// Get (AL 00h, to ES:DI), set (01h, from DS:SI), get and set (02h) or the
+// size (03h) of the page map.
+uint8_t EmsDriver::PageMap(Regs& r) {
+  Memory& mem = pc_->mem();
+  auto get = [&](FarPtr to) {
+    for (int p = 0; p < kPhysicalPages; ++p) {
+      mem.Write16(to.Plus(p * 4), map_[size_t(p)].handle);
+      mem.Write16(to.Plus(p * 4 + 2), map_[size_t(p)].page);
+    }
+  };
+  auto set = [&](FarPtr from) {
+    for (int p = 0; p < kPhysicalPages; ++p) {
+      const uint16_t h = mem.Read16(from.Plus(p * 4)), page = mem.Read16(from.Plus(p * 4 + 2));
+      Unmap(p);
+      if (page != 0xFFFF) Map(p, h, page);
+    }
+  };
+  switch (r.al()) {
+    case 0x00: get(FarPtr{r.es, r.di}); break;
+    case 0x01: set(FarPtr{r.ds, r.si}); break;
+    case 0x02: get(FarPtr{r.es, r.di}); set(FarPtr{r.ds, r.si}); break;
+    case 0x03: r.set_al(kPhysicalPages * 4); break;
+    default: return kBadSubfunction;
+  }
+  return kOk;
 }
 
 }  // namespace pc::standins

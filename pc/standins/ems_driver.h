@@ -39,7 +39,22 @@ class EmsDriver : public Component {
     std::vector<uint16_t> pages;  // indexes into store_
     std::optional<std::array<Mapping, kPhysicalPages>> saved;
   };
+  // One handler per INT 67h function; each returns the status for AH.
+  using Handler = uint8_t (EmsDriver::*)(Regs&);
   Exit Service(Regs& r);
+  uint8_t Status(Regs& r);          // 40h
+  uint8_t FrameSegment(Regs& r);    // 41h
+  uint8_t PageCounts(Regs& r);      // 42h
+  uint8_t Allocate(Regs& r);        // 43h
+  uint8_t MapPage(Regs& r);         // 44h
+  uint8_t Release(Regs& r);         // 45h
+  uint8_t Version(Regs& r);         // 46h
+  uint8_t SaveMap(Regs& r);         // 47h
+  uint8_t RestoreMap(Regs& r);      // 48h
+  uint8_t HandleCount(Regs& r);     // 4Bh
+  uint8_t HandlePages(Regs& r);     // 4Ch
+  uint8_t AllHandlePages(Regs& r);  // 4Dh
+  uint8_t PageMap(Regs& r);         // 4Eh
   uint8_t Map(int physical, uint16_t handle, uint16_t logical);
   void Unmap(int physical);
   FarPtr Frame(int physical) const { return FarPtr{uint16_t(kFrameSegment + physical * (kPageBytes / 16)), 0}; }

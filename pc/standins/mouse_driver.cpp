@@ -89,88 +89,118 @@ Exit MouseDriver::Interrupt(Regs& r) {
   return Exit::Iret();
 }
 
+// INT 33h: the function in AX; unknown functions change nothing.
 Exit MouseDriver::Service(Regs& r) {
-  Memory& mem = pc_->mem();
-  switch (r.ax) {
-    case 0x0000: {  // reset: AX = FFFFh installed, BX buttons
-      s_ = State{};
-      r.ax = 0xFFFF;
-      r.bx = kButtons;
-      break;
-    }
-    case 0x0001: if (s_.cursor < 0) ++s_.cursor; break;  // show cursor
-    case 0x0002: --s_.cursor; break;                      // hide cursor
-    case 0x0003:  // position and buttons
-      r.bx = s_.buttons;
-      r.cx = uint16_t(s_.x);
-      r.dx = uint16_t(s_.y);
-      break;
-    case 0x0004:  // set position
-      s_.x = int16_t(r.cx);
-      s_.y = int16_t(r.dx);
-      Clamp();
-      break;
-    case 0x0005:    // press data of button BX
-    case 0x0006: {  // release data
-      const size_t b = std::min<size_t>(r.bx, 2);
-      Button& st = s_.button[b];
-      const bool press = r.ax == 0x0005;
-      r.ax = s_.buttons;
-      r.bx = press ? st.presses : st.releases;
-      r.cx = uint16_t(press ? st.press_x : st.release_x);
-      r.dx = uint16_t(press ? st.press_y : st.release_y);
-      (press ? st.presses : st.releases) = 0;
-      break;
-    }
-    case 0x0007:  // horizontal range
-      s_.min_x = std::min<int>(int16_t(r.cx), int16_t(r.dx));
-      s_.max_x = std::max<int>(int16_t(r.cx), int16_t(r.dx));
-      Clamp();
-      break;
-    case 0x0008:  // vertical range
-      s_.min_y = std::min<int>(int16_t(r.cx), int16_t(r.dx));
-      s_.max_y = std::max<int>(int16_t(r.cx), int16_t(r.dx));
-      Clamp();
-      break;
-    case 0x000A:  // text cursor
-      s_.text_type = r.bx;
-      s_.screen_mask = r.cx;
-      s_.cursor_mask = r.dx;
-      break;
-    case 0x000B:  // motion counters since the last call
-      r.cx = uint16_t(s_.mickey_x);
-      r.dx = uint16_t(s_.mickey_y);
-      s_.mickey_x = s_.mickey_y = 0;
-      break;
-    case 0x000C:  // user event handler ES:DX for the events in CX
-      s_.handler_mask = r.cx;
-      s_.handler = FarPtr{r.es, r.dx};
-      break;
-    case 0x000F:  // mickeys per 8 pixels
-      s_.ratio_x = std::max<int>(1, r.cx);
-      s_.ratio_y = std::max<int>(1, r.dx);
-      break;
-    case 0x0015: r.bx = uint16_t(sizeof(State)); break;  // state size
-    case 0x0016: {                                        // save state to ES:DX
-      mem.WriteRecord(FarPtr{r.es, r.dx}, s_);
-      break;
-    }
-    case 0x0017: {  // restore state from ES:DX
-      // The bytes come from the program: keep them within what the driver can use.
-      s_ = mem.ReadRecord<State>(FarPtr{r.es, r.dx});
-      s_.ratio_x = std::clamp(s_.ratio_x, 1, 0x7FFF);
-      s_.ratio_y = std::clamp(s_.ratio_y, 1, 0x7FFF);
-      s_.frac_x = s_.frac_y = 0;
-      if (s_.min_x > s_.max_x) std::swap(s_.min_x, s_.max_x);
-      if (s_.min_y > s_.max_y) std::swap(s_.min_y, s_.max_y);
-      Clamp();
-      break;
-    }
-    case 0x001D: s_.page = r.bx; break;  // display page
-    case 0x001E: r.bx = s_.page; break;
-    default: break;
-  }
+  using M = MouseDriver;
+  static constexpr std::array<Handler, 0x1F> kHandlers = {
+      &M::Reset,           &M::ShowCursor,     &M::HideCursor,      &M::GetPosition,
+      &M::SetPosition,     &M::PressData,      &M::ReleaseData,     &M::HorizontalRange,
+      &M::VerticalRange,   nullptr,            &M::TextCursor,      &M::MotionCounters,
+      &M::SetEventHandler, nullptr,            nullptr,             &M::SetMickeyRatio,
+      nullptr,             nullptr,            nullptr,             nullptr,
+      nullptr,             &M::StateSize,      &M::SaveState,       &M::RestoreState,
+      nullptr,             nullptr,            nullptr,             nullptr,
+      nullptr,             &M::SetPage,        &M::GetPage,
+  };
+  if (r.ax < kHandlers.size())
+    if (const Handler h = kHandlers[r.ax]) (this->*h)(r);
   return Exit::Iret();
 }
+
+// AX = FFFFh installed, BX buttons.
+void MouseDriver::Reset(Regs& r) {
+  s_ = State{};
+  r.ax = 0xFFFF;
+  r.bx = kButtons;
+}
+
+void MouseDriver::ShowCursor(Regs&) {
+  if (s_.cursor < 0) ++s_.cursor;
+}
+
+void MouseDriver::HideCursor(Regs&) { --s_.cursor; }
+
+// Buttons in BX, position in CX, DX.
+void MouseDriver::GetPosition(Regs& r) {
+  r.bx = s_.buttons;
+  r.cx = uint16_t(s_.x);
+  r.dx = uint16_t(s_.y);
+}
+
+void MouseDriver::SetPosition(Regs& r) {
+  s_.x = int16_t(r.cx);
+  s_.y = int16_t(r.dx);
+  Clamp();
+}
+
+void MouseDriver::PressData(Regs& r) { ButtonData(r, true); }
+void MouseDriver::ReleaseData(Regs& r) { ButtonData(r, false); }
+
+// Presses or releases of button BX since the last call, and where the last was.
+void MouseDriver::ButtonData(Regs& r, bool press) {
+  const size_t b = std::min<size_t>(r.bx, 2);
+  Button& st = s_.button[b];
+  r.ax = s_.buttons;
+  r.bx = press ? st.presses : st.releases;
+  r.cx = uint16_t(press ? st.press_x : st.release_x);
+  r.dx = uint16_t(press ? st.press_y : st.release_y);
+  (press ? st.presses : st.releases) = 0;
+}
+
+void MouseDriver::HorizontalRange(Regs& r) {
+  s_.min_x = std::min<int>(int16_t(r.cx), int16_t(r.dx));
+  s_.max_x = std::max<int>(int16_t(r.cx), int16_t(r.dx));
+  Clamp();
+}
+
+void MouseDriver::VerticalRange(Regs& r) {
+  s_.min_y = std::min<int>(int16_t(r.cx), int16_t(r.dx));
+  s_.max_y = std::max<int>(int16_t(r.cx), int16_t(r.dx));
+  Clamp();
+}
+
+void MouseDriver::TextCursor(Regs& r) {
+  s_.text_type = r.bx;
+  s_.screen_mask = r.cx;
+  s_.cursor_mask = r.dx;
+}
+
+// Motion in mickeys since the last call.
+void MouseDriver::MotionCounters(Regs& r) {
+  r.cx = uint16_t(s_.mickey_x);
+  r.dx = uint16_t(s_.mickey_y);
+  s_.mickey_x = s_.mickey_y = 0;
+}
+
+// The user event handler ES:DX for the events in CX.
+void MouseDriver::SetEventHandler(Regs& r) {
+  s_.handler_mask = r.cx;
+  s_.handler = FarPtr{r.es, r.dx};
+}
+
+// Mickeys per 8 pixels.
+void MouseDriver::SetMickeyRatio(Regs& r) {
+  s_.ratio_x = std::max<int>(1, r.cx);
+  s_.ratio_y = std::max<int>(1, r.dx);
+}
+
+void MouseDriver::StateSize(Regs& r) { r.bx = uint16_t(sizeof(State)); }
+
+void MouseDriver::SaveState(Regs& r) { pc_->mem().WriteRecord(FarPtr{r.es, r.dx}, s_); }
+
+// The state from ES:DX. The bytes come from the program: keep them within
+// what the driver can use.
+void MouseDriver::RestoreState(Regs& r) {
+  s_ = pc_->mem().ReadRecord<State>(FarPtr{r.es, r.dx});
+  s_.ratio_x = std::clamp(s_.ratio_x, 1, 0x7FFF);
+  s_.ratio_y = std::clamp(s_.ratio_y, 1, 0x7FFF);
+  s_.frac_x = s_.frac_y = 0;
+  if (s_.min_x > s_.max_x) std::swap(s_.min_x, s_.max_x);
+  if (s_.min_y > s_.max_y) std::swap(s_.min_y, s_.max_y);
+  Clamp();
+}
+
+void MouseDriver::SetPage(Regs& r) { s_.page = r.bx; }
+void MouseDriver::GetPage(Regs& r) { r.bx = s_.page; }
 
 }  // namespace pc::standins

@@ -52,7 +52,28 @@ class MouseDriver : public Component {
     uint16_t page = 0;
   };
 
+  // One handler per INT 33h function (AX).
+  using Handler = void (MouseDriver::*)(Regs&);
   Exit Service(Regs& r);
+  void Reset(Regs& r);            // 0000h
+  void ShowCursor(Regs& r);       // 0001h
+  void HideCursor(Regs& r);       // 0002h
+  void GetPosition(Regs& r);      // 0003h
+  void SetPosition(Regs& r);      // 0004h
+  void PressData(Regs& r);        // 0005h
+  void ReleaseData(Regs& r);      // 0006h
+  void HorizontalRange(Regs& r);  // 0007h
+  void VerticalRange(Regs& r);    // 0008h
+  void TextCursor(Regs& r);       // 000Ah
+  void MotionCounters(Regs& r);   // 000Bh
+  void SetEventHandler(Regs& r);  // 000Ch
+  void SetMickeyRatio(Regs& r);   // 000Fh
+  void StateSize(Regs& r);        // 0015h
+  void SaveState(Regs& r);        // 0016h
+  void RestoreState(Regs& r);     // 0017h
+  void SetPage(Regs& r);          // 001Dh
+  void GetPage(Regs& r);          // 001Eh
+  void ButtonData(Regs& r, bool press);
   Exit Interrupt(Regs& r);
   void Clamp();
   void Event(uint16_t bits);

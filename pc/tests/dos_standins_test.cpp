@@ -119,6 +119,73 @@ TEST_F(StandIns, ExpandedMemoryMapsPagesIntoTheFrame) {
   EXPECT_EQ(released.ah(), 0);
 }
 
+// Each function number reaches its own handler: the ones the test above
+// leaves out, and numbers with no function.
+TEST_F(StandIns, ExpandedMemoryFunctionsByNumber) {
+  struct Case {
+    const char* what;
+    uint16_t ax;
+    uint8_t ah, al;  // AH status and AL afterwards
+    uint16_t bx;
+  };
+  const Case kCases[] = {
+      {"version", 0x4600, 0x00, 0x40, 0},          {"handles in use", 0x4B00, 0x00, 0x00, 2},
+      {"pages of the handle", 0x4C00, 0x00, 0x00, 3}, {"page map size", 0x4E03, 0x00, 16, 0},
+      {"page map, no such subfunction", 0x4E07, 0x8F, 0x07, 0}, {"no function 49h", 0x4900, 0x84, 0x00, 0},
+      {"no function 4Fh", 0x4F00, 0x84, 0x00, 0},  {"no function 3Fh", 0x3F00, 0x84, 0x00, 0},
+  };
+  std::vector<Regs> out;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    const uint16_t h = k.Int(0x67, Regs{.ax = 0x4300, .bx = 3}).dx;
+    for (const Case& c : kCases) out.push_back(k.Int(0x67, Regs{.ax = c.ax, .dx = h}));
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  ASSERT_EQ(out.size(), std::size(kCases));
+  for (size_t i = 0; i < out.size(); ++i) {
+    const Case& c = kCases[i];
+    EXPECT_EQ(out[i].ah(), c.ah) << c.what;
+    EXPECT_EQ(out[i].al(), c.al) << c.what;
+    if (c.ah == 0) {
+      EXPECT_EQ(out[i].bx, c.bx) << c.what;
+    }
+  }
+}
+
+TEST_F(StandIns, MouseFunctionsByNumber) {
+  Regs hidden_state, page, counters, size, unknown;
+  bool visible_after_hide = true, visible_after_show = false;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    auto* mouse = pc->Find<standins::MouseDriver>();
+    k.Int(0x33, Regs{.ax = 0x0000});
+    k.Int(0x33, Regs{.ax = 0x0001});
+    visible_after_show = mouse->cursor_visible();
+    k.Int(0x33, Regs{.ax = 0x0002});
+    visible_after_hide = mouse->cursor_visible();
+    k.Int(0x33, Regs{.ax = 0x001D, .bx = 3});
+    page = k.Int(0x33, Regs{.ax = 0x001E});
+    mouse->Move(5, -7);
+    counters = k.Int(0x33, Regs{.ax = 0x000B});
+    size = k.Int(0x33, Regs{.ax = 0x0015});
+    unknown = k.Int(0x33, Regs{.ax = 0x0009, .bx = 0x1234, .cx = 0x5678});
+    hidden_state = k.Int(0x33, Regs{.ax = 0x0020, .bx = 0x1234});
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  EXPECT_TRUE(visible_after_show);
+  EXPECT_FALSE(visible_after_hide);
+  EXPECT_EQ(page.bx, 3);
+  EXPECT_EQ(counters.cx, 5);
+  EXPECT_EQ(counters.dx, uint16_t(-7));
+  EXPECT_GT(size.bx, 0);
+  EXPECT_EQ(unknown.ax, 0x0009);  // functions it does not have change nothing
+  EXPECT_EQ(unknown.bx, 0x1234);
+  EXPECT_EQ(hidden_state.ax, 0x0020);
+  EXPECT_EQ(hidden_state.bx, 0x1234);
+}
+
 TEST_F(StandIns, MouseFedByTheHostReachesPollingAndTheEventHandler) {
   Regs reset, pos, press, clamp;
   std::vector<Regs> events;
