@@ -101,47 +101,31 @@ PcKey LetterFinalKey(char f) {
 }
 
 // The kitty keyboard protocol's key numbers for keys without a character.
+struct KittyCode {
+  int code;
+  PcKey key;
+};
+constexpr KittyCode kKittyKeys[] = {
+    {8, PcKey::Backspace},      {127, PcKey::Backspace},   {9, PcKey::Tab},
+    {13, PcKey::Enter},         {27, PcKey::Esc},          {57358, PcKey::CapsLock},
+    {57359, PcKey::ScrollLock}, {57360, PcKey::NumLock},   {57361, PcKey::PrtSc},
+    {57362, PcKey::Pause},      {57399, PcKey::Kp0},       {57400, PcKey::Kp1},
+    {57401, PcKey::Kp2},        {57402, PcKey::Kp3},       {57403, PcKey::Kp4},
+    {57404, PcKey::Kp5},        {57405, PcKey::Kp6},       {57406, PcKey::Kp7},
+    {57407, PcKey::Kp8},        {57408, PcKey::Kp9},       {57409, PcKey::KpPeriod},
+    {57410, PcKey::KpDivide},   {57411, PcKey::KpMultiply}, {57412, PcKey::KpMinus},
+    {57413, PcKey::KpPlus},     {57414, PcKey::KpEnter},   {57417, PcKey::Kp4},
+    {57418, PcKey::Kp6},        {57419, PcKey::Kp8},       {57420, PcKey::Kp2},
+    {57421, PcKey::Kp9},        {57422, PcKey::Kp3},       {57423, PcKey::Kp7},
+    {57424, PcKey::Kp1},        {57425, PcKey::Kp0},       {57426, PcKey::KpPeriod},
+    {57427, PcKey::Kp5},        {57441, PcKey::LShift},    {57442, PcKey::LCtrl},
+    {57443, PcKey::LAlt},       {57447, PcKey::RShift},    {57448, PcKey::RCtrl},
+    {57449, PcKey::RAlt},       {57453, PcKey::RAlt},  // right Alt, AltGr
+};
+
 PcKey KittyKey(int code) {
-  switch (code) {
-    case 8: case 127: return PcKey::Backspace;
-    case 9: return PcKey::Tab;
-    case 13: return PcKey::Enter;
-    case 27: return PcKey::Esc;
-    case 57358: return PcKey::CapsLock;
-    case 57359: return PcKey::ScrollLock;
-    case 57360: return PcKey::NumLock;
-    case 57361: return PcKey::PrtSc;
-    case 57362: return PcKey::Pause;
-    case 57409: case 57426: return PcKey::KpPeriod;
-    case 57410: return PcKey::KpDivide;
-    case 57411: return PcKey::KpMultiply;
-    case 57412: return PcKey::KpMinus;
-    case 57413: return PcKey::KpPlus;
-    case 57414: return PcKey::KpEnter;
-    case 57417: return PcKey::Kp4;
-    case 57418: return PcKey::Kp6;
-    case 57419: return PcKey::Kp8;
-    case 57420: return PcKey::Kp2;
-    case 57421: return PcKey::Kp9;
-    case 57422: return PcKey::Kp3;
-    case 57423: return PcKey::Kp7;
-    case 57424: return PcKey::Kp1;
-    case 57425: return PcKey::Kp0;
-    case 57427: return PcKey::Kp5;
-    case 57441: return PcKey::LShift;
-    case 57442: return PcKey::LCtrl;
-    case 57443: return PcKey::LAlt;
-    case 57447: return PcKey::RShift;
-    case 57448: return PcKey::RCtrl;
-    case 57449: case 57453: return PcKey::RAlt;  // right Alt, AltGr
-    default: break;
-  }
-  if (code >= 57399 && code <= 57408) {
-    constexpr std::array<PcKey, 10> kDigits = {PcKey::Kp0, PcKey::Kp1, PcKey::Kp2, PcKey::Kp3,
-                                               PcKey::Kp4, PcKey::Kp5, PcKey::Kp6, PcKey::Kp7,
-                                               PcKey::Kp8, PcKey::Kp9};
-    return kDigits[size_t(code - 57399)];
-  }
+  for (const KittyCode& k : kKittyKeys)
+    if (k.code == code) return k.key;
   return PcKey::None;
 }
 
