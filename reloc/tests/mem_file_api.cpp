@@ -19,9 +19,13 @@ bool MemFileApi::Hit(Op op, const std::string& key) {
   return matched_++ == fault.skip;
 }
 
+DosError MemFileApi::Failure() const {
+  return fault.error == DosError::None ? DosError::AccessDenied : fault.error;
+}
+
 DosError MemFileApi::Create(std::string_view name, Handle& h) {
   const std::string key = Key(name);
-  if (Hit(Op::Create, key)) return fault.error;
+  if (Hit(Op::Create, key)) return Failure();
   files[key].clear();
   h = next_++;
   handles_[h] = OpenFile{key, 0, true};
@@ -30,7 +34,7 @@ DosError MemFileApi::Create(std::string_view name, Handle& h) {
 
 DosError MemFileApi::Open(std::string_view name, pc::dosapi::OpenMode mode, Handle& h) {
   const std::string key = Key(name);
-  if (Hit(Op::Open, key)) return fault.error;
+  if (Hit(Op::Open, key)) return Failure();
   if (!files.count(key)) return DosError::FileNotFound;
   h = next_++;
   handles_[h] = OpenFile{key, 0, mode != pc::dosapi::OpenMode::Read};
@@ -42,7 +46,7 @@ DosError MemFileApi::Close(Handle h) {
   if (it == handles_.end()) return DosError::InvalidHandle;
   const std::string key = it->second.key;
   handles_.erase(it);
-  return Hit(Op::Close, key) ? fault.error : DosError::None;
+  return Hit(Op::Close, key) ? Failure() : DosError::None;
 }
 
 DosError MemFileApi::Read(Handle h, std::span<uint8_t> buf, uint16_t& got) {
@@ -89,7 +93,7 @@ DosError MemFileApi::Discard(Handle h, std::string_view name) {
 
 DosError MemFileApi::Delete(std::string_view name) {
   const std::string key = Key(name);
-  if (Hit(Op::Delete, key)) return fault.error;
+  if (Hit(Op::Delete, key)) return Failure();
   return files.erase(key) ? DosError::None : DosError::FileNotFound;
 }
 
@@ -97,7 +101,7 @@ DosError MemFileApi::Seek(Handle h, int32_t offset, pc::dosapi::SeekFrom from, u
   auto it = handles_.find(h);
   if (it == handles_.end()) return DosError::InvalidHandle;
   OpenFile& f = it->second;
-  if (Hit(Op::Seek, f.key)) return fault.error;
+  if (Hit(Op::Seek, f.key)) return Failure();
   const int64_t base = from == pc::dosapi::SeekFrom::Start ? 0
                        : from == pc::dosapi::SeekFrom::Current ? int64_t(f.pos)
                                                                : int64_t(files[f.key].size());
@@ -114,7 +118,7 @@ DosError MemFileApi::GetAttributes(std::string_view name, uint16_t& attr) {
 
 DosError MemFileApi::Rename(std::string_view from, std::string_view to) {
   const std::string src = Key(from), dst = Key(to);
-  if (Hit(Op::Rename, src)) return fault.error;
+  if (Hit(Op::Rename, src)) return Failure();
   if (!files.count(src)) return DosError::FileNotFound;
   if (files.count(dst)) return DosError::AccessDenied;
   files[dst] = std::move(files[src]);

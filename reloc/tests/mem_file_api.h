@@ -20,7 +20,8 @@ class MemFileApi : public pc::dosapi::FileApi {
 
   // Makes the `skip`+1-th call of `op` on file `name` (the source name for
   // Rename) fail with `error`, or, when `error` is None, move `short_by`
-  // fewer bytes than asked.
+  // fewer bytes than asked. A call that moves no bytes cannot come up short:
+  // with no error it fails with AccessDenied (never "succeeds" undone).
   struct Fault {
     Op op = Op::None;
     std::string name;
@@ -71,6 +72,8 @@ class MemFileApi : public pc::dosapi::FileApi {
   static std::string Key(std::string_view name);
   // True when this call is the one the fault names; counts matching calls.
   bool Hit(Op op, const std::string& key);
+  // The error of a hit on a call that moves no bytes.
+  pc::dosapi::DosError Failure() const;
 
   std::map<pc::dosapi::Handle, OpenFile> handles_;
   pc::dosapi::Handle next_ = 5;
