@@ -114,14 +114,15 @@ bool Compiler::Finish() {
   // place (a topic rich in characters outside the table codes longer than
   // it decodes).
   Header.LargestTopic = uint16_t(std::max(largest_chars_ + kTopicSpare, largest_in_place_));
-  io_.Close(out_);
+  // A close can fail too (what the file system held back did not fit).
   out_open_ = false;
-  if (io_.Open(OutName, pc::dosapi::OpenMode::Write, out_) != pc::dosapi::DosError::None)
+  if (io_.Close(out_) != pc::dosapi::DosError::None ||
+      io_.Open(OutName, pc::dosapi::OpenMode::Write, out_) != pc::dosapi::DosError::None)
     return Fatal("Error writing to " + OutName);
   out_open_ = true;
   if (!WriteTables()) return false;
-  io_.Close(out_);
   out_open_ = false;
+  if (io_.Close(out_) != pc::dosapi::DosError::None) return Fatal("Error writing to " + OutName);
   return true;
 }
 

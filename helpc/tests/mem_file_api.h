@@ -30,6 +30,7 @@ class MemFileApi : public pc::dosapi::FileApi {
   std::vector<size_t> write_sizes;
   bool fail_writes = false;
   bool fail_reads = false;
+  bool fail_closes = false;  // every close reports a full disk (the data it held back is lost)
   int64_t memory_left = -1;  // bytes ClaimMemory grants; -1: no limit
   int key_reads = 0;         // console key reads (pauses)
   bool host = false;         // follows the host tools' conventions
@@ -50,7 +51,10 @@ class MemFileApi : public pc::dosapi::FileApi {
     if (!files.count(Key(name))) return DosError::FileNotFound;
     return OpenKey(Key(name), h);
   }
-  DosError Close(Handle h) override { return open_.erase(h) ? DosError::None : DosError::InvalidHandle; }
+  DosError Close(Handle h) override {
+    if (!open_.erase(h)) return DosError::InvalidHandle;
+    return fail_closes ? DosError::DiskFull : DosError::None;
+  }
   DosError Read(Handle h, std::span<uint8_t> buf, uint16_t& got) override {
     got = 0;
     auto it = open_.find(h);

@@ -155,6 +155,15 @@ TEST(ReportsTest, FatalMessages) {
   full.fail_writes = true;
   EXPECT_EQ(Compile(full, "!TOPIC 1\nx\n").exit_code, 1);
   EXPECT_NE(full.stdout_text.find("Error writing to C:\\HELP.HLP\r\n"), std::string::npos) << full.stdout_text;
+
+  // A close that fails loses data as surely as a write.
+  for (const bool host : {false, true}) {
+    MemFileApi closing;
+    closing.fail_closes = true;
+    closing.host = host;
+    EXPECT_EQ(Compile(closing, "!TOPIC 1\nx\n").exit_code, 1) << host;
+    EXPECT_NE((host ? closing.stderr_text : closing.stdout_text).find("Error writing to "), std::string::npos) << host;
+  }
 }
 
 // Every pair of lines gives one straddling cross-reference warning.
