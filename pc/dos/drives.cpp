@@ -1,8 +1,13 @@
 #include "pc/dos/drives.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+
+#include "pc/dos/beneath.h"
 
 namespace pc::dos {
 
@@ -219,10 +224,18 @@ std::vector<Drives::Entry> Drives::List(uint8_t drive, const fs::path& dir) cons
   std::vector<Entry> out;
   auto drv = drives_.find(drive);
   if (drv == drives_.end()) return out;
+  // The names are read from the directory reached from the root without a
+  // link, so a directory swapped for a link since it was checked shows nothing.
   std::vector<std::string> host_names;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    host_names.push_back(it->path().filename().string());
+  Fd fd(OpenBeneath(drv->second.root, dir, O_RDONLY | O_DIRECTORY));
+  if (DIR* listing = fd.ok() ? ::fdopendir(fd.get()) : nullptr) {
+    fd.release();  // the listing owns it now
+    while (const dirent* e = ::readdir(listing)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") host_names.push_back(name);
+    }
+    ::closedir(listing);
+  }
   for (const auto& [host_name, dos_name] : NamesOf(dir, host_names)) {
     Entry e{dos_name, dir / host_name, dir / host_name, false, false};
     std::error_code e2;

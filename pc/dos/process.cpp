@@ -2,9 +2,9 @@
 // terminate (00h, 4Ch, INT 20h), terminate and stay resident (31h), exit codes (4Dh).
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
+#include "pc/dos/beneath.h"
 #include "pc/dos/dos.h"
 #include "pc/program/exe_image.h"
 
@@ -128,14 +128,9 @@ void Dos::Exec(Regs& r) {
   }
   if (p.device != Device::None || !p.exists) return Fail(r, DosError::FileNotFound);
   if (p.is_dir || p.parts.empty()) return Fail(r, DosError::AccessDenied);
-  std::ifstream in(p.host, std::ios::binary);
-  if (!in) return Fail(r, DosError::AccessDenied);
   std::vector<uint8_t> file;
-  char buf[4096];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    file.insert(file.end(), buf, buf + in.gcount());
-    if (file.size() > kMaxImageBytes) return Fail(r, DosError::NotEnoughMemory);
-  }
+  if (!ReadFileBeneath(drives_.Root(p.drive), p.host, kMaxImageBytes, file)) return Fail(r, DosError::AccessDenied);
+  if (file.size() > kMaxImageBytes) return Fail(r, DosError::NotEnoughMemory);
   const std::string& last = p.parts.back();
   const bool exe_name = last.size() > 4 && last.substr(last.size() - 4) == ".EXE";
   LoadImage img;

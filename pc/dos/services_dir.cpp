@@ -1,5 +1,6 @@
 // INT 21h directory services: free space, make/remove/change directory,
 // current directory, find first/next, rename.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "pc/dos/beneath.h"
 #include "pc/dos/dos.h"
 
 namespace pc::dos {
@@ -82,8 +84,13 @@ void MakeDir(Dos& d, Regs& r) {
     return d.Fail(r, e == DosError::FileNotFound ? DosError::PathNotFound : e);
   if (p.exists || p.device != Device::None || d.ReadOnlyDrive(p.drive))
     return d.Fail(r, DosError::AccessDenied);
+  // A directory deeper than a current directory can be would be one that
+  // no CD reaches and 47h cannot name: refused, as DOS does.
+  if (Join(p.parts).size() > kMaxCurrentDirLength) return d.Fail(r, DosError::PathNotFound);
   if (Blocked(d, r, p.drive, true, DosError::AccessDenied)) return;
-  if (::mkdir(p.host.c_str(), 0755) != 0) return d.Fail(r, DosError::AccessDenied);
+  EntryAt at;
+  if (!EntryBeneath(d.drives().Root(p.drive), p.host, at) || ::mkdirat(at.dir.get(), at.name.c_str(), 0755) != 0)
+    return d.Fail(r, DosError::AccessDenied);
   d.Succeed(r);
 }
 
@@ -96,7 +103,10 @@ void RemoveDir(Dos& d, Regs& r) {
   if (p.parts.empty() || d.ReadOnlyDrive(p.drive)) return d.Fail(r, DosError::AccessDenied);
   if (Join(p.parts) == d.drives().CurrentDir(p.drive)) return d.Fail(r, DosError::CurrentDirectory);
   if (Blocked(d, r, p.drive, true, DosError::AccessDenied)) return;
-  if (::rmdir(p.host.c_str()) != 0) return d.Fail(r, DosError::AccessDenied);
+  EntryAt at;
+  if (!EntryBeneath(d.drives().Root(p.drive), p.host, at) ||
+      ::unlinkat(at.dir.get(), at.name.c_str(), AT_REMOVEDIR) != 0)
+    return d.Fail(r, DosError::AccessDenied);
   d.Succeed(r);
 }
 
@@ -170,7 +180,12 @@ bool SearchFrom(Dos& d, FarPtr dta, uint16_t index) {
     if (!ok) continue;
     if (f.is_dir && !(attr & 0x10)) continue;
     struct stat st {};
-    if (::stat(f.host.c_str(), &st) != 0) continue;
+    EntryAt at;
+    const bool found = f.host == d.drives().Root(drive)
+                           ? ::stat(f.host.c_str(), &st) == 0  // ".." of a first-level directory
+                           : EntryBeneath(d.drives().Root(drive), f.host, at) &&
+                                 ::fstatat(at.dir.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found || S_ISLNK(st.st_mode)) continue;
     uint8_t a = f.is_dir ? 0x10 : 0x20;
     if (!(st.st_mode & S_IWUSR) && !f.is_dir) a |= 0x01;
     struct tm tm {};
@@ -253,9 +268,12 @@ void Rename(Dos& d, Regs& r) {
   if (!from.exists) return d.Fail(r, DosError::FileNotFound);
   if (from.parts.empty() || to.parts.empty()) return d.Fail(r, DosError::AccessDenied);
   if (to.exists && to.entry != from.entry) return d.Fail(r, DosError::AccessDenied);
-  std::error_code ec;
-  fs::rename(from.entry, to.entry, ec);  // a link is renamed, not its target
-  if (ec) return d.Fail(r, DosError::AccessDenied);
+  // The entries themselves: a link is renamed, not its target.
+  const fs::path root = d.drives().Root(from.drive);
+  EntryAt src, dst;
+  if (!EntryBeneath(root, from.entry, src) || !EntryBeneath(root, to.entry, dst) ||
+      ::renameat(src.dir.get(), src.name.c_str(), dst.dir.get(), dst.name.c_str()) != 0)
+    return d.Fail(r, DosError::AccessDenied);
   d.Succeed(r);
 }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "pc/dos/beneath.h"
 #include "pc/dos/dos.h"
 
 namespace pc::dos {
@@ -25,7 +26,7 @@ DosError FromErrno(int e) {
     case EMFILE: case ENFILE: return DosError::TooManyOpenFiles;
     case EROFS: return DosError::WriteProtected;
     case ENOSPC: case EDQUOT: case EFBIG: return DosError::DiskFull;
-    case EACCES: case EPERM: case EISDIR: case EEXIST: case ELOOP: return DosError::AccessDenied;
+    case EACCES: case EPERM: case EISDIR: case EEXIST: case ELOOP: case EXDEV: return DosError::AccessDenied;
     default: return DosError::GeneralFailure;
   }
 }
@@ -41,11 +42,19 @@ uint16_t DeviceInfo(Device dev) {
   }
 }
 
+// The host status of a resolved path, reached from its drive's root
+// without following a link; false and errno when there is none.
+bool StatOf(Dos& d, const ResolvedPath& p, struct stat& st) {
+  EntryAt at;
+  if (!EntryBeneath(d.drives().Root(p.drive), p.host, at)) return false;
+  return ::fstatat(at.dir.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 // The read-only attribute is the host file's missing owner write permission;
 // DOS enforces it whoever runs the PC.
-bool ReadOnly(const std::filesystem::path& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
+bool ReadOnly(Dos& d, const ResolvedPath& p) {
+  struct stat st {};
+  return StatOf(d, p, st) && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
 }
 
 // One character more than a path may have, so that the drives refuse a
@@ -86,7 +95,7 @@ void CreateFile(Dos& d, Regs& r, bool must_be_new) {
   if (p.device != Device::None) return Install(d, r, DeviceFile(p, 2));
   if (p.is_dir || p.parts.empty() || d.ReadOnlyDrive(p.drive)) return d.Fail(r, DosError::AccessDenied);
   if (must_be_new && p.exists) return d.Fail(r, DosError::FileExists);
-  if (p.exists && ReadOnly(p.host)) return d.Fail(r, DosError::AccessDenied);
+  if (p.exists && ReadOnly(d, p)) return d.Fail(r, DosError::AccessDenied);
   switch (d.CheckDrive(r, p.drive, true)) {
     case CritOutcome::Proceed: break;
     case CritOutcome::Ignored: return d.Fail(r, DosError::AccessDenied);
@@ -94,8 +103,9 @@ void CreateFile(Dos& d, Regs& r, bool must_be_new) {
   }
   // The host path is link-free; a link that appeared behind DOS's back since
   // is not followed (a new name is never created through one).
-  const int fd = p.exists ? ::open(p.host.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)
-                          : ::open(p.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const std::filesystem::path root = d.drives().Root(p.drive);
+  const int fd = p.exists ? OpenBeneath(root, p.host, O_RDWR | O_TRUNC)
+                          : OpenBeneath(root, p.host, O_RDWR | O_CREAT | O_EXCL, 0644);
   if (fd < 0) return d.Fail(r, FromErrno(errno));
   if (r.cx & 0x01) ::fchmod(fd, 0444);
   OpenFile f;
@@ -127,10 +137,10 @@ void Open(Dos& d, Regs& r) {
   }
   if (!p.exists) return d.Fail(r, DosError::FileNotFound);
   if (p.is_dir || p.parts.empty()) return d.Fail(r, DosError::AccessDenied);
-  if ((mode & 7) != 0 && (ReadOnly(p.host) || d.ReadOnlyDrive(p.drive)))
+  if ((mode & 7) != 0 && (ReadOnly(d, p) || d.ReadOnlyDrive(p.drive)))
     return d.Fail(r, DosError::AccessDenied);
   const int flags = (mode & 7) == 0 ? O_RDONLY : (mode & 7) == 1 ? O_WRONLY : O_RDWR;
-  const int fd = ::open(p.host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = OpenBeneath(d.drives().Root(p.drive), p.host, flags);
   if (fd < 0) return d.Fail(r, FromErrno(errno));
   OpenFile f;
   f.fd = fd;
@@ -178,8 +188,10 @@ void Delete(Dos& d, Regs& r) {
     case CritOutcome::Failed: return d.Fail(r, DosError::FailOnInt24);
   }
   if (!p.exists) return d.Fail(r, DosError::FileNotFound);
-  if (ReadOnly(p.host)) return d.Fail(r, DosError::AccessDenied);
-  if (::unlink(p.entry.c_str()) != 0) return d.Fail(r, FromErrno(errno));  // a link goes, not its target
+  if (ReadOnly(d, p)) return d.Fail(r, DosError::AccessDenied);
+  EntryAt at;  // the entry itself: a link goes, not its target
+  if (!EntryBeneath(d.drives().Root(p.drive), p.entry, at) || ::unlinkat(at.dir.get(), at.name.c_str(), 0) != 0)
+    return d.Fail(r, FromErrno(errno));
   d.Succeed(r);
 }
 
@@ -215,8 +227,11 @@ void Attributes(Dos& d, Regs& r) {
     case CritOutcome::Failed: return d.Fail(r, DosError::FailOnInt24);
   }
   if (!p.exists) return d.Fail(r, DosError::FileNotFound);
-  struct stat st;
-  if (::stat(p.host.c_str(), &st) != 0) return d.Fail(r, FromErrno(errno));
+  EntryAt at;
+  struct stat st {};
+  if (!EntryBeneath(d.drives().Root(p.drive), p.host, at) ||
+      ::fstatat(at.dir.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return d.Fail(r, FromErrno(errno));
   if (r.al() == 0) {
     uint16_t attr = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
     if (!(st.st_mode & S_IWUSR)) attr |= 0x01;
@@ -226,7 +241,9 @@ void Attributes(Dos& d, Regs& r) {
   }
   if (p.is_dir || (r.cx & 0x18) || d.ReadOnlyDrive(p.drive)) return d.Fail(r, DosError::AccessDenied);
   const mode_t mode = (r.cx & 0x01) ? (st.st_mode & ~mode_t(0222)) : (st.st_mode | S_IWUSR);
-  if (::chmod(p.host.c_str(), mode) != 0) return d.Fail(r, FromErrno(errno));
+  // A link (none can be there but by a race) has no mode of its own: refused.
+  if (S_ISLNK(st.st_mode) || ::fchmodat(at.dir.get(), at.name.c_str(), mode, 0) != 0)
+    return d.Fail(r, FromErrno(S_ISLNK(st.st_mode) ? ELOOP : errno));
   d.Succeed(r);
 }
 

@@ -3,6 +3,7 @@ add_library(pc_dos STATIC
   dos/arena.cpp
   dos/console.cpp
   dos/critical_error.cpp
+  dos/beneath.cpp
   dos/drives.cpp
   dos/kernel.cpp
   dos/process.cpp

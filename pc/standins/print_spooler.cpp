@@ -1,5 +1,8 @@
 #include "pc/standins/print_spooler.h"
 
+#include <fstream>
+
+#include "pc/dos/beneath.h"
 #include "pc/dos/dos.h"
 #include "pc/standins/standins.h"
 
@@ -12,6 +15,8 @@ constexpr uint16_t kErrFileNotFound = 0x02, kErrPathNotFound = 0x03, kErrAccessD
                    kErrQueueFull = 0x08, kErrNameTooLong = 0x0C, kErrInvalidDrive = 0x0F,
                    kErrInvalidFunction = 0x01;
 constexpr size_t kMaxName = 64;
+// The largest file the spooler copies (a print job, not a disk image).
+constexpr size_t kMaxSpoolBytes = 64u << 20;
 }  // namespace
 
 void PrintSpooler::Boot(Pc& pc) {
@@ -65,10 +70,16 @@ uint16_t PrintSpooler::Submit(FarPtr packet) {
   if (queue_.size() >= kQueueSize) return kErrQueueFull;
   const fs::path& dir = pc_->config().spool_dir;
   if (!dir.empty()) {
+    // Read from the drive as DOS reads (no link followed), copied to the host folder.
+    std::vector<uint8_t> bytes;
+    if (!dos::ReadFileBeneath(d->drives().Root(p.drive), p.host, kMaxSpoolBytes, bytes) ||
+        bytes.size() > kMaxSpoolBytes)
+      return kErrAccessDenied;
     std::error_code ec;
     fs::create_directories(dir, ec);
-    fs::copy_file(p.host, dir / p.parts.back(), fs::copy_options::overwrite_existing, ec);
-    if (ec) return kErrAccessDenied;
+    std::ofstream out(dir / p.parts.back(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out.flush()) return kErrAccessDenied;
   }
   queue_.push_back(p.DosPath());
   Machine& m = pc_->machine();

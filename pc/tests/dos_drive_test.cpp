@@ -2,11 +2,14 @@
 // itself, out of it and to nowhere; names DOS cannot show; full disks (a
 // size limit, a host that refuses to grow a file); read-only drives; paths
 // too long for DOS; and a command interpreter that is not there.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
+#include "pc/dos/beneath.h"
 #include "pc/tests/dos_test_support.h"
 
 namespace pc::dos::testing {
@@ -293,6 +296,59 @@ TEST_F(Drive, AHostWriteErrorIsADosErrorAndLeavesNoPartOfTheWrite) {
   EXPECT_EQ(ReadFile(drive.path() / "NEW.DAT"), std::string(8000, 'a') + "c");
 }
 
+// Another host process swaps a directory DOS has checked for a link out of
+// the drive before DOS uses the path: the use walks from the root and
+// follows no link, so it fails, and nothing outside is read, made or listed.
+TEST(DriveRace, ADirectorySwappedForALinkAfterTheCheckIsNotFollowed) {
+  TempDir dir, other;
+  const fs::path c = dir.path(), outside = other.path();
+  fs::create_directories(c / "SUB" / "DEEP");
+  WriteFile(c / "SUB" / "F.TXT", "inside");
+  WriteFile(c / "SUB" / "G.TXT", "inside");
+  fs::create_directories(outside / "DEEP");
+  WriteFile(outside / "F.TXT", "secret");
+  WriteFile(outside / "G.TXT", "secret");
+  const Drives drives({{'C', DriveConfig{c}}}, false);
+  const fs::path root = drives.Root(2);
+  ResolvedPath file, fresh, deep, subdir;
+  ASSERT_EQ(drives.Resolve("C:\\SUB\\F.TXT", 2, false, file), DosError::None);
+  ASSERT_EQ(drives.Resolve("C:\\SUB\\NEW.TXT", 2, false, fresh), DosError::None);
+  ASSERT_EQ(drives.Resolve("C:\\SUB\\DEEP\\NEW.TXT", 2, false, deep), DosError::None);
+  ASSERT_EQ(drives.Resolve("C:\\SUB\\DEEP", 2, false, subdir), DosError::None);
+  ASSERT_TRUE(file.exists);
+  ASSERT_FALSE(fresh.exists);
+
+  fs::rename(c / "SUB", c / "OLD");
+  fs::create_directory_symlink(outside, c / "SUB");
+
+  errno = 0;
+  EXPECT_EQ(OpenBeneath(root, file.host, O_RDONLY), -1);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_EQ(OpenBeneath(root, fresh.host, O_RDWR | O_CREAT | O_EXCL, 0644), -1);
+  EXPECT_EQ(OpenBeneath(root, deep.host, O_RDWR | O_CREAT | O_EXCL, 0644), -1);
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(ReadFileBeneath(root, file.host, 100, bytes));
+  EntryAt at;
+  EXPECT_FALSE(EntryBeneath(root, subdir.host, at));  // no mkdirat, unlinkat or renameat in there
+  EXPECT_FALSE(EntryBeneath(root, file.host, at));
+  EXPECT_TRUE(drives.List(2, subdir.host.parent_path()).empty());
+  EXPECT_EQ(ReadFile(outside / "F.TXT"), "secret");
+  EXPECT_FALSE(fs::exists(outside / "NEW.TXT"));
+  EXPECT_FALSE(fs::exists(outside / "DEEP" / "NEW.TXT"));
+  // Looked at afresh, the path is refused; what is still link-free works.
+  ResolvedPath again, moved;
+  EXPECT_EQ(drives.Resolve("C:\\SUB\\F.TXT", 2, false, again), DosError::AccessDenied);
+  ASSERT_EQ(drives.Resolve("C:\\OLD\\F.TXT", 2, false, moved), DosError::None);
+  ASSERT_TRUE(ReadFileBeneath(root, moved.host, 100, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "inside");
+  // A final name swapped for a link is not followed either.
+  ASSERT_EQ(drives.Resolve("C:\\OLD\\G.TXT", 2, false, moved), DosError::None);
+  fs::remove(c / "OLD" / "G.TXT");
+  fs::create_symlink(outside / "G.TXT", c / "OLD" / "G.TXT");
+  EXPECT_EQ(OpenBeneath(root, moved.host, O_RDONLY), -1);
+  EXPECT_EQ(errno, ELOOP);
+}
+
 TEST_F(Drive, AReadOnlyDriveRefusesEveryWrite) {
   WriteFile(drive.path() / "KEEP.TXT", "keep");
   fs::create_directory(drive.path() / "SUB");
@@ -345,8 +401,11 @@ TEST_F(Drive, PathsTooLongForDosAreRefusedNotCut) {
   const std::string p128 = "\\" + seven + "\\" + dots + "NEWF.TXT";
   ASSERT_EQ(p127.size(), 127u);
   ASSERT_EQ(p128.size(), 128u);
-  std::string cwd7, cwd_after;
-  Regs cd7, cd8, create127, create128, create_long, open128;
+  // Six of them and a 9-character name make a 63-character directory; a
+  // 10-character name one of 64.
+  const std::string six = seven.substr(0, 53);
+  std::string cwd7, cwd_after, cwd63;
+  Regs cd7, cd8, create127, create128, create_long, open128, md63, md64, md_under7, cd63;
   AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
     Calls k(ctx);
     const FarPtr buf = *ctx.HeapAlloc(80);
@@ -367,6 +426,11 @@ TEST_F(Drive, PathsTooLongForDosAreRefusedNotCut) {
     create128 = k.Create(p128);
     open128 = k.Open("\\" + seven + "\\" + dots + "NEW.TXTX", 0);
     create_long = k.Create("\\" + seven + "\\" + std::string(200, 'A'));
+    md63 = k.WithName(0x3900, "\\" + six + "\\ABCDEFG.I");
+    md64 = k.WithName(0x3900, "\\" + six + "\\ABCDEFGH.I");
+    md_under7 = k.WithName(0x3900, "X");  // relative to the 62-character current directory
+    cd63 = k.WithName(0x3B00, "\\" + six + "\\ABCDEFG.I");
+    cwd63 = cwd();
     return 0;
   });
   Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
@@ -383,6 +447,17 @@ TEST_F(Drive, PathsTooLongForDosAreRefusedNotCut) {
   }
   EXPECT_FALSE(fs::exists(deep.parent_path() / "NEWF.TXT"));
   EXPECT_FALSE(fs::exists(deep.parent_path() / "AAAAAAAA"));  // what a cut name would have made
+  // MD makes no directory deeper than a current directory may be.
+  EXPECT_FALSE(md63.cf());
+  EXPECT_FALSE(cd63.cf());
+  EXPECT_EQ(cwd63, six + "\\ABCDEFG.I");
+  for (const Regs& r : {md64, md_under7}) {
+    EXPECT_TRUE(r.cf());
+    EXPECT_EQ(r.ax, 0x03);
+  }
+  EXPECT_TRUE(fs::is_directory(deep.parent_path().parent_path() / "ABCDEFG.I"));
+  EXPECT_FALSE(fs::exists(deep.parent_path().parent_path() / "ABCDEFGH.I"));
+  EXPECT_FALSE(fs::exists(deep.parent_path() / "X"));
 }
 
 TEST_F(Drive, AMissingCommandInterpreterIsToldOnTheScreenAndStopsThePc) {
