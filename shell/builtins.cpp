@@ -51,10 +51,11 @@ void Interpreter::Del(const std::string& tail) {
   }
   std::vector<std::string> names;
   DirEntry e;
-  for (uint8_t err = dos_.FindFirst(w[0], 0, e); Dos::Ok(err); err = dos_.FindNext(e))
+  const uint8_t first = dos_.FindFirst(w[0], 0, e);
+  for (uint8_t err = first; Dos::Ok(err); err = dos_.FindNext(e))
     names.push_back(DirectoryOf(w[0]) + e.name);
   if (names.empty()) {
-    SayLine("File not found");
+    SayLine(first == kAccessDenied ? "Access denied" : "File not found");
     return;
   }
   for (const std::string& n : names)

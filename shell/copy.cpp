@@ -67,10 +67,11 @@ Args ParseCopyArgs(std::string_view tail) {
 }  // namespace
 
 // Copies one source into `out`: all of it, or (ascii) up to its Ctrl-Z.
-// False when the source cannot be opened; `failed` when writing failed.
-bool Interpreter::CopyInto(uint16_t out, const std::string& source, bool ascii, bool& failed) {
+// The error when the source cannot be opened (0 once copied); `failed`
+// when writing failed.
+uint8_t Interpreter::CopyInto(uint16_t out, const std::string& source, bool ascii, bool& failed) {
   uint16_t in = 0;
-  if (!Dos::Ok(OpenFile(source, 0, in))) return false;
+  if (const uint8_t err = OpenFile(source, 0, in); !Dos::Ok(err)) return err;
   if (dos_.IsDevice(in)) ascii = true;  // CON, AUX: up to Ctrl-Z
   for (;;) {
     dos_.CheckBreak();
@@ -93,7 +94,7 @@ bool Interpreter::CopyInto(uint16_t out, const std::string& source, bool ascii, 
     if (at_end) break;
   }
   CloseFile(in);
-  return true;
+  return 0;
 }
 
 // COPY [/A|/B] source[+source...] [destination]
@@ -171,7 +172,7 @@ void Interpreter::Copy(const std::string& tail) {
           continue;
         }
         if (patterns || joined) SayLine(files[i]);
-        if (!CopyInto(out, files[i], !a.binary, failed)) SayLine("File not found - " + files[i]);
+        if (const uint8_t why = CopyInto(out, files[i], !a.binary, failed); !Dos::Ok(why)) CannotOpen(why, files[i]);
       }
       CloseFile(out);
       if (failed) {
@@ -193,8 +194,8 @@ void Interpreter::Copy(const std::string& tail) {
     }
     if (patterns) SayLine(src);
     uint16_t probe = 0;
-    if (!Dos::Ok(dos_.Open(src, 0, probe))) {
-      SayLine("File not found - " + src);
+    if (const uint8_t err = dos_.Open(src, 0, probe); !Dos::Ok(err)) {
+      CannotOpen(err, src);
       continue;
     }
     dos_.Close(probe);

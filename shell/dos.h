@@ -29,6 +29,8 @@ struct DirEntry {
 
 inline constexpr uint8_t kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04,
                          kAttrVolume = 0x08, kAttrDirectory = 0x10, kAttrArchive = 0x20;
+// DOS refused the name (a read-only file, or a link that leads out of its drive).
+inline constexpr uint8_t kAccessDenied = 0x05;
 
 class Dos {
  public:

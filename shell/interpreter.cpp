@@ -34,6 +34,10 @@ void Interpreter::SayLine(std::string_view text) {
   Say("\r\n");
 }
 
+void Interpreter::CannotOpen(uint8_t err, std::string_view name) {
+  SayLine((err == kAccessDenied ? "Access denied - " : "File not found - ") + std::string(name));
+}
+
 std::string Interpreter::CurrentDirectoryText() {
   std::string dir;
   const uint8_t drive = dos_.CurrentDrive();

@@ -68,6 +68,10 @@ class Interpreter {
   void Say(std::string_view text) { dos_.Write(text); }
   void SayLine(std::string_view text);
   void BadCommand() { SayLine("Bad command or file name"); }
+  // Why a named file could not be read: "Access denied - NAME" when DOS
+  // refused it (05h: a link that leads out of its drive, say), else
+  // "File not found - NAME".
+  void CannotOpen(uint8_t err, std::string_view name);
   std::string CurrentDirectoryText();
   // The full path of a name ("C:\SUB\A.TXT").
   std::string Full(std::string_view name);
@@ -132,7 +136,7 @@ class Interpreter {
   void Ver(const std::string& tail);
 
   // COPY's pieces (copy.cpp).
-  bool CopyInto(uint16_t out, const std::string& source, bool ascii, bool& failed);
+  uint8_t CopyInto(uint16_t out, const std::string& source, bool ascii, bool& failed);
   // DIR's pieces (dir.cpp).
   struct DirListing;
   void DirOne(DirListing& d, const std::string& directory, const std::string& pattern);

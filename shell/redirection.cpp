@@ -25,7 +25,7 @@ bool Interpreter::Redirect(uint16_t std, const std::string& name, bool append) {
     err = dos_.Create(name, file);
   }
   if (err != 0) {
-    SayLine(std == 0 ? "File not found" : "File creation error");
+    SayLine(std != 0 ? "File creation error" : err == kAccessDenied ? "Access denied" : "File not found");
     return false;
   }
   uint16_t copy = 0;

@@ -32,8 +32,8 @@ void Interpreter::Type(const std::string& tail) {
   }
   for (const std::string& name : files) {
     uint16_t handle = 0;
-    if (!Dos::Ok(OpenFile(name, 0, handle))) {
-      SayLine("File not found - " + name);
+    if (const uint8_t err = OpenFile(name, 0, handle); !Dos::Ok(err)) {
+      CannotOpen(err, name);
       continue;
     }
     if (files.size() > 1) dos_.WriteError("\r\n" + Upper(name) + "\r\n\r\n");
@@ -95,8 +95,8 @@ void Interpreter::More(const std::string& tail) {
   const std::vector<std::string> w = Words(tail);
   uint16_t in = 0;
   if (!w.empty()) {
-    if (!Dos::Ok(OpenFile(w[0], 0, in))) {
-      SayLine("File not found - " + w[0]);
+    if (const uint8_t err = OpenFile(w[0], 0, in); !Dos::Ok(err)) {
+      CannotOpen(err, w[0]);
       return;
     }
   }

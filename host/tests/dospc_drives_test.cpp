@@ -127,6 +127,7 @@ TEST(DospcDrives, ASizeLimitIsAFullDiskInsideThePc) {
   const std::vector<std::string> copy = OutputOf(r.rows, "COPY BIG.DAT COPY.DAT");
   ASSERT_FALSE(copy.empty()) << r.err;
   EXPECT_EQ(copy[0], "Insufficient disk space");
+  EXPECT_FALSE(fs::exists(dir / "c" / "COPY.DAT"));  // no partial copy left
   // DIR's free space follows the limit: at most what 64K leaves beside BIG.DAT.
   const std::vector<std::string> listing = OutputOf(r.rows, "DIR BIG.DAT");
   const auto free_row = std::find_if(listing.begin(), listing.end(),
@@ -155,13 +156,18 @@ TEST(DospcDrives, LinksInADriveDoNotLeadOutOfItThroughTheCommandInterpreter) {
   fs::create_directory_symlink(up / "etc", c / "ETC");
   const Session r = Dospc(dir, "--drive C=" + Quote(c.string()),
                       "TYPE SELF\\OUTF<Enter>TYPE SELF\\SELF\\SELF\\ETC\\PASSWD<Enter>"
-                      "COPY X.TXT SELF\\OUTD\\NEW.TXT<Enter>");
+                      "COPY X.TXT SELF\\OUTD\\NEW.TXT<Enter>COPY OUTF Y.TXT<Enter>DEL OUTF<Enter>");
   ASSERT_EQ(r.rows.size(), 25u) << r.err;
   for (const std::string& row : r.rows) {
     EXPECT_EQ(row.find("TOPSECRET"), std::string::npos) << row;
     EXPECT_EQ(row.find("root:"), std::string::npos) << row;
   }
-  EXPECT_FALSE(OutputOf(r.rows, "TYPE SELF\\OUTF").empty());
+  // DOS refuses such a link with "access denied", and the interpreter says so.
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(OutputOf(r.rows, "TYPE SELF\\OUTF"), (Rows{"Access denied - SELF\\OUTF", ""}));
+  EXPECT_EQ(OutputOf(r.rows, "COPY OUTF Y.TXT"), (Rows{"Access denied - OUTF", "        0 file(s) copied", ""}));
+  EXPECT_EQ(OutputOf(r.rows, "DEL OUTF"), (Rows{"Access denied", ""}));
+  EXPECT_TRUE(fs::is_symlink(c / "OUTF"));
   EXPECT_EQ(LastRow(r.rows), "C:\\>");
   EXPECT_FALSE(fs::exists(outside / "NEW.TXT"));
   EXPECT_EQ(Slurp(outside / "SECRET.TXT"), "TOPSECRET");
