@@ -25,6 +25,7 @@ bool ParseSize(std::string_view s, uint64_t& out) {
     if (c < '0' || c > '9') return false;
     n = n * 10 + uint64_t(c - '0');
   }
+  if (n > UINT64_MAX / unit) return false;  // 2^64 bytes and more would wrap round
   out = n * unit;
   return out > 0;
 }

@@ -32,6 +32,7 @@ TEST(DriveSetup, DriveSpecifications) {
       {"C=/tmp/x,size=0", 0, "", 0, false, "size must be"},
       {"C=/tmp/x,size=64Q", 0, "", 0, false, "size must be"},
       {"C=/tmp/x,size=99999999999999K", 0, "", 0, false, "size must be"},
+      {"C=/tmp/x,size=17179869185G", 0, "", 0, false, "size must be"},  // 2^64 + 1G
       {"C=,ro", 0, "", 0, false, "LETTER=DIRECTORY"},
       {"/tmp", 0, "", 0, false, "LETTER=DIRECTORY"},
       {"1=/tmp", 0, "", 0, false, "LETTER=DIRECTORY"},
