@@ -1,6 +1,7 @@
 // HLPCOMP.EXE in the PC model, started from the DOS prompt: the same help
 // file as the host tool, the warning pause reading one key, a power-off
-// while it waits, and names that are the input under another spelling.
+// while it waits, a full disk, and names that are the input under another
+// spelling.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -108,6 +109,24 @@ TEST_F(HlpcompInThePc, PowerOffWhileThePauseWaitsEndsThePcOnly) {
   h->PowerOff();
   EXPECT_EQ(h->state(), pc::GuestState::Off);
   EXPECT_EQ(h->fault(), "");
+}
+
+// A drive too small for the help file: a write fails with the DOS error of
+// a full disk, the compiler says so and fails, and its source is untouched.
+TEST_F(HlpcompInThePc, AFullDiskIsAnErrorWritingTheOutput) {
+  h.reset();
+  uint64_t used = 0;
+  for (const auto& e : fs::recursive_directory_iterator(pc_drive()))
+    if (e.is_regular_file()) used += e.file_size();
+  cfg.drives['C'].size_limit = used + 512;
+  h = std::make_unique<pc::Harness>(cfg);
+  h->Boot();
+  const std::string source = ReadFile(pc_drive() / "HELPDEMO.TXT");
+  ASSERT_TRUE(h->Type("HLPCOMP HELPDEMO<Enter>"));
+  EXPECT_NE(h->Text().find("\nError writing to C:\\HELPDEMO.HLP\n"), std::string::npos) << h->Text();
+  EXPECT_EQ(h->Text().find("compression factor"), std::string::npos) << h->Text();
+  EXPECT_TRUE(LastRunFailed());
+  EXPECT_EQ(ReadFile(pc_drive() / "HELPDEMO.TXT"), source);
 }
 
 TEST_F(HlpcompInThePc, AnotherSpellingOfTheInputIsRefused) {

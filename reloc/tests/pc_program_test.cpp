@@ -3,6 +3,8 @@
 // the host tools).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "pc/program/exe_image.h"
 #include "pc/tests/dos_test_support.h"
 #include "reloc/command_line.h"
@@ -39,6 +41,30 @@ class QuibexInThePc : public DosFixture {
   Bytes exe;
 };
 
+namespace fs = std::filesystem;
+
+// Text as a DOS console gets it: CR before every LF.
+std::string DosText(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\n') out.push_back('\r');
+    out.push_back(ch);
+  }
+  return out;
+}
+
+// The bytes of the regular files in a folder (what a drive's size limit counts).
+uint64_t UsedBytes(const fs::path& dir) {
+  uint64_t used = 0;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) used += e.file_size();
+  return used;
+}
+
+size_t OpenDescriptors() {
+  return size_t(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
 TEST_F(QuibexInThePc, SameOutputAndFilesAsTheLogic) {
   struct Case {
     const char* file;
@@ -62,16 +88,59 @@ TEST_F(QuibexInThePc, SameOutputAndFilesAsTheLogic) {
     MemFileApi io;
     io.Put("PROG.EXE", exe);
     EXPECT_EQ(code, RunQuibex(c.build, io, CommandTailArgs(c.tail)));
-    // The same text, with the line ends a DOS console gets.
-    std::string dos_text;
-    for (char ch : io.stdout_text) {
-      if (ch == '\n') dos_text.push_back('\r');
-      dos_text.push_back(ch);
-    }
-    EXPECT_EQ(screen, dos_text);
+    EXPECT_EQ(screen, DosText(io.stdout_text));
     EXPECT_EQ(ReadFile((drive.path() / "PROG.EXE").string()), io.Get("PROG.EXE"));
     EXPECT_EQ(std::filesystem::exists(drive.path() / "PROG.BAK"), io.Has("PROG.BAK"));
   }
+}
+
+// A drive too small for the new file: the write fails with the DOS error
+// of a full disk, the run says so and fails, and the input is still there
+// under its own name.
+TEST_F(QuibexInThePc, AFullDiskFailsTheRunAndLeavesTheInputInPlace) {
+  const Bytes big = Segments(2, 3, 20000);
+  WriteFile((drive.path() / "PROG.EXE").string(), big);
+  config.drives['C'].size_limit = UsedBytes(drive.path()) + big.size() / 2;
+  for (const char* file : {"QUIBEX.EXE", "QUIBEX-K.EXE"}) {
+    SCOPED_TRACE(file);
+    Stop();
+    screen.clear();
+    fs::remove(drive.path() / "PROG.EX$");
+    EXPECT_EQ(Start(file, "PROG"), 1);
+    EXPECT_TRUE(EndsWith(screen, DosText(Fails("Output file write error")))) << screen;
+    EXPECT_EQ(ReadFile((drive.path() / "PROG.EXE").string()), big);
+    EXPECT_FALSE(fs::exists(drive.path() / "PROG.BAK"));
+  }
+}
+
+// A power-off while QUIBEX holds the input and the new file open (stopped
+// in its second write to a file): the PC ends without a fault, the host
+// keeps no descriptor of them, and the input is as it was.
+TEST_F(QuibexInThePc, PowerOffWithItsFilesOpenEndsThePcOnly) {
+  const size_t descriptors = OpenDescriptors();
+  int writes = 0;
+  bool stopped = false;
+  Run([&](pc::Machine& m, pc::dos::Dos& d) {
+    const pc::FarPtr dos = m.Vector(0x21), hook{0xF000, 0xC010};
+    handles.push_back(m.Register(hook, "test", "INT 21h stop in a file write", [&, dos](pc::Regs& r) {
+      if (r.ah() == 0x40 && r.bx >= 5 && ++writes == 2) {
+        stopped = true;
+        for (;;) m.WaitForEvent();  // idle until the power goes
+      }
+      return pc::Exit::JumpTo(dos);
+    }));
+    m.SetVector(0x21, hook);
+    d.StartProgram("QUIBEX.EXE", "PROG");
+  });
+  ASSERT_TRUE(stopped) << screen;
+  EXPECT_TRUE(fs::exists(drive.path() / "PROG.EX$"));
+  pc->machine().PowerOff();
+  EXPECT_EQ(pc->machine().state(), pc::GuestState::Off);
+  EXPECT_EQ(pc->machine().fault(), "");
+  Stop();
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_EQ(ReadFile((drive.path() / "PROG.EXE").string()), exe);
+  EXPECT_FALSE(fs::exists(drive.path() / "PROG.BAK"));
 }
 
 TEST_F(QuibexInThePc, AsksForTheNameWithoutArguments) {
