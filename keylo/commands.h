@@ -9,6 +9,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "pc/core/memory.h"
 
 namespace keylo {
 
@@ -29,6 +32,10 @@ bool PrintCommand(Keylo& k);
 void BeginMacroPopup(Keylo& k);
 void EndMacroPopup(Keylo& k);
 void ScreenReaderPopup(Keylo& k);
+// Asks for the key a new macro goes on ("Press key to define") and the
+// questions about redefining it; true when the key is accepted. The box
+// stays up (KeepMessageBox) for the caller to close.
+bool ChooseTrigger(Keylo& k, std::string_view title, pc::KeyCode& trigger);
 
 // Loads the macros of a file into the table; `interactive` asks for the
 // name (starting from `name`) and reports through the message box.

@@ -103,6 +103,7 @@ class Keylo {
   uint16_t CurrentMenuItem = 1;
   uint16_t PreviousMenuItem = 1;
   std::string LastFileName;
+  KeyCode RecordTrigger = 0;  // the key being recorded, from Begin macro to End macro
   VideoAttr AccentAttr = 0x0F, TextAttr = 0x0E, HighlightAttr = 0x1F;
 
   // ---- Start-up pieces -------------------------------------------------------------------

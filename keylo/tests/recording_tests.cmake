@@ -1,0 +1,8 @@
+# The hot-key pop-ups (recording, the screen reader) through the PC model.
+if(TARGET keylo_test_pc)
+  dospc_test(keylo_recording_test
+    ${CMAKE_CURRENT_LIST_DIR}/recording_harness_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/screen_reader_harness_test.cpp
+  )
+  target_link_libraries(keylo_recording_test PRIVATE keylo_test_pc)
+endif()
