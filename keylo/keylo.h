@@ -132,8 +132,6 @@ class Keylo {
   void Beep();
   // What a command that is not built yet answers.
   bool NotBuiltYet(std::string_view command);
-  // A hot-key pop-up that is not built yet: the same answer, over any program.
-  void NotBuiltPopup(std::string_view what);
 
   // ---- Service interface -----------------------------------------------------------------
   pc::Exit ServiceEntry(Regs& r);

@@ -104,22 +104,4 @@ bool Keylo::NotBuiltYet(std::string_view command) {
   return false;
 }
 
-void Keylo::NotBuiltPopup(std::string_view what) {
-  if (PopupActive) return;
-  PopupActive = true;
-  scr->RefreshScreenState();
-  ChooseColours();
-  if (ScreenSuitable()) {
-    uint16_t position = 0, shape = 0;
-    scr->SaveCursor(position, shape);
-    scr->HideCursor();
-    NotBuiltYet(what);
-    scr->RestoreCursor(position, shape);
-    ScreenSaved = false;
-  } else {
-    Beep();
-  }
-  PopupActive = false;
-}
-
 }  // namespace keylo
