@@ -73,17 +73,29 @@ uint16_t Manager::ParagraphsToKeep() const {
 }
 
 bool Manager::GoResident(uint16_t paragraphs, uint8_t return_code) {
+  return KeepRequest(paragraphs, paragraphs, return_code);
+}
+
+bool Manager::GoResidentKernel(uint16_t kernel_paragraphs, uint16_t paragraphs, uint8_t return_code) {
+  constexpr uint16_t kPspParagraphs = 0x10;
+  if (kernel_paragraphs < kPspParagraphs || kernel_paragraphs > paragraphs) return false;
+  return KeepRequest(kernel_paragraphs, paragraphs, return_code);
+}
+
+// The keep request for `keep_paragraphs`, with the heap bound at the end of
+// `heap_paragraphs`; back only when refused, with everything as before.
+bool Manager::KeepRequest(uint16_t keep_paragraphs, uint16_t heap_paragraphs, uint8_t return_code) {
   if (SideKickPresent) return false;
   const uint16_t top = m_.mem().Read16(FarPtr{info_.psp, 2});
   const uint16_t available = uint16_t(top - info_.psp);
-  if (paragraphs < ParagraphsToKeep() || paragraphs > available) return false;
+  if (heap_paragraphs < ParagraphsToKeep() || heap_paragraphs > available) return false;
   const FarPtr saved_heap_end = *info_.heap_end;
-  *info_.heap_end = FarPtr{uint16_t(info_.psp + paragraphs), 0};
+  *info_.heap_end = FarPtr{uint16_t(info_.psp + heap_paragraphs), 0};
   IsResident = true;
   for (uint8_t v : kStartupVectorList) SetVector(m_, v, (*info_.startup_vectors)[v]);
   Regs q = Scratch(m_);
   q.ax = uint16_t(0x3100 | return_code);
-  q.dx = paragraphs;
+  q.dx = keep_paragraphs;
   m_.Int(0x21, q);
   *info_.heap_end = saved_heap_end;
   IsResident = false;

@@ -43,6 +43,12 @@ class Manager {
   uint16_t ParagraphsToKeep() const;
   // On success the keep request does not return.
   bool GoResident(uint16_t paragraphs, uint8_t return_code);
+  // The same for a program that swaps itself out between pop-ups: the heap
+  // still reaches `paragraphs` (the image swapped in around each pop-up),
+  // but DOS keeps only the first `kernel_paragraphs` of the block (the
+  // hooks, the swap code and its stack). Refused like GoResident, and when
+  // the kernel is not inside the image or smaller than the PSP.
+  bool GoResidentKernel(uint16_t kernel_paragraphs, uint16_t paragraphs, uint8_t return_code);
   bool Unload();
   // The manager's exit procedure: unregisters, and inside a running pop-up of
   // a resident copy unloads and abandons the pop-up. `restore_remap` is
@@ -66,6 +72,7 @@ class Manager {
 
  private:
   void SideKickTest();
+  bool KeepRequest(uint16_t keep_paragraphs, uint16_t heap_paragraphs, uint8_t return_code);
   bool InstallHooks();
   pc::Exit BusyWrapper(Regs& r, uint8_t vector, uint16_t bit, bool leaves_flags);
   pc::Exit TimerHook(Regs& r);

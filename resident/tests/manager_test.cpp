@@ -1,5 +1,8 @@
 #include "resident/manager.h"
 
+#include <utility>
+#include <vector>
+
 #include "pc/abi/bda.h"
 #include "resident/tests/mini_dos.h"
 
@@ -118,6 +121,25 @@ TEST_F(ManagerTest, GoResidentChecksTheSizeAndReportsADosRefusal) {
   // The size checks pass at both ends; this DOS ignores the keep request.
   EXPECT_FALSE(manager->GoResident(0x0801, 0));
   EXPECT_FALSE(manager->GoResident(0x1800, 0));
+  EXPECT_FALSE(manager->IsResident);
+  EXPECT_EQ(heap_end, (FarPtr{0x2800, 0}));
+}
+
+TEST_F(ManagerTest, GoResidentKernelKeepsTheKernelWithTheHeapReachingTheImage) {
+  ASSERT_TRUE(manager->Start());
+  std::vector<std::pair<uint16_t, FarPtr>> keeps;  // DX of each keep request, HeapEnd then
+  dos.on_keep = [&](const pc::Regs& q) { keeps.emplace_back(q.dx, heap_end); };
+  EXPECT_FALSE(manager->GoResidentKernel(0x0100, 0x0800, 0));   // image below what must stay
+  EXPECT_FALSE(manager->GoResidentKernel(0x0100, 0x1801, 0));   // image beyond the block
+  EXPECT_FALSE(manager->GoResidentKernel(0x0802, 0x0801, 0));   // kernel beyond the image
+  EXPECT_FALSE(manager->GoResidentKernel(0x000F, 0x0801, 0));   // no room for the PSP
+  EXPECT_TRUE(keeps.empty());
+  // This DOS ignores the keep request: refused, everything as before.
+  EXPECT_FALSE(manager->GoResidentKernel(0x0120, 0x0900, 0));
+  EXPECT_FALSE(manager->GoResidentKernel(0x0010, 0x0801, 0));
+  ASSERT_EQ(keeps.size(), 2u);
+  EXPECT_EQ(keeps[0], (std::pair<uint16_t, FarPtr>{0x0120, FarPtr{0x1900, 0}}));
+  EXPECT_EQ(keeps[1], (std::pair<uint16_t, FarPtr>{0x0010, FarPtr{0x1801, 0}}));
   EXPECT_FALSE(manager->IsResident);
   EXPECT_EQ(heap_end, (FarPtr{0x2800, 0}));
 }

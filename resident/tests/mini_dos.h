@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "pc/core/machine.h"
 #include "pc/core/routine_arena.h"
 
@@ -18,6 +20,8 @@ struct MiniDos {
   pc::FarPtr dta{0x0080, 0x0080};
   uint16_t psp = 0x0100;
   uint8_t break_state = 1;
+  // Called at a keep request (31h) with its registers; this DOS then returns.
+  std::function<void(const pc::Regs&)> on_keep;
 
   explicit MiniDos(pc::Machine& mm) : m(mm), rom(mm, pc::FarPtr{0xF000, 0xE000}, 0x400, "test rom") {
     m.SetVector(0x21, rom.Add("mini DOS", [this](pc::Regs& r) { return Service(r); }));
@@ -41,6 +45,9 @@ struct MiniDos {
       case 0x33:
         if (r.al() == 0) r.set_dl(break_state);
         else break_state = r.dl();
+        break;
+      case 0x31:
+        if (on_keep) on_keep(r);
         break;
       default: break;
     }
