@@ -105,10 +105,15 @@ void RirevProgram::Usage() {
 void RirevProgram::StartUnits() {
   pc::dos::ProgramContext& ctx = *ctx_;
   pc::Machine& m = ctx.machine;
+  // The kernel first: what must stay in memory while the rest is swapped out.
   arena_ = std::make_unique<pc::RoutineArena>(m, *ctx.HeapAlloc(kArenaBytes), kArenaBytes, kRirevName);
-  text_ = *ctx.HeapAlloc(kTextBytes);
   name_ = *ctx.HeapAlloc(16);
   m.mem().WritePString(name_, kRirevName);
+  const pc::FarPtr record = *ctx.HeapAlloc(resident::module_record::Size);
+  popup_stack_ = ctx.HeapAlloc(kStackBytes)->Plus(kStackBytes - 2);
+  swap_names_ = *ctx.HeapAlloc(2 * SwapSpace::kNameBytes);
+  kernel_end_ = uint16_t(ctx.heap_ptr.segment + (ctx.heap_ptr.offset + 15) / 16);
+  text_ = *ctx.HeapAlloc(kTextBytes);
   runtime_ = std::make_unique<resident::Runtime>(ctx, *arena_);
   heap_ = std::make_unique<screen::ProgramFarHeap>(ctx.heap);
   screen_ = std::make_unique<screen::Screen>(m, *arena_, runtime_->exit_path);
@@ -120,7 +125,6 @@ void RirevProgram::StartUnits() {
   runtime_->AddExitProcedure([this] { crit_->RestoreCriticalErrorHandler(false); });
   registry_ = std::make_unique<resident::HookRegistry>(m);
   runtime_->AddExitProcedure([this] { registry_->UnhookAll(); });
-  const pc::FarPtr record = *ctx.HeapAlloc(resident::module_record::Size);
   resident::ProgramInfo info{ctx.psp, arena_.get(), record, &ctx.heap_ptr, &ctx.heap_end,
                              &runtime_->StartupVectors, &runtime_->IoResult};
   manager_ = std::make_unique<resident::Manager>(m, info, *registry_);
@@ -187,9 +191,7 @@ void RirevProgram::ChooseIndexColumns() {
 }
 
 void RirevProgram::DefinePopups() {
-  auto stack_top = ctx_->HeapAlloc(kStackBytes);
-  if (!stack_top) Fatal(std::string("Unable to initialize ") + kRirevName, 2);
-  const pc::FarPtr stack = stack_top->Plus(kStackBytes - 2);
+  const pc::FarPtr stack = popup_stack_;
   struct Entry {
     uint16_t key;
     PopupKind kind;
@@ -202,7 +204,7 @@ void RirevProgram::DefinePopups() {
   for (const Entry& e : entries) {
     const PopupKind kind = e.kind;
     const pc::FarPtr procedure = arena_->Add(e.what, [this, kind](pc::Regs&) {
-      Popup(kind);
+      SwappedPopup(kind);
       return pc::Exit::Retf();
     });
     if (!manager_->popups.DefinePopup(resident::HotKey(e.key), procedure, stack, true))
@@ -227,15 +229,16 @@ pc::Exit RirevProgram::Service(pc::Regs& r) {
     const bool unloaded = manager_->Unload();
     if (unloaded) {
       crit_->RestoreCriticalErrorHandler(false);
+      if (swap_) swap_->Release();
       r.set_al(1);
     } else {
       r.set_al(0);
-      manager_->popups.EnablePopups();
+      if (!swap_broken_) manager_->popups.EnablePopups();
     }
     resident::SetPsp(m, caller_psp);
     return pc::Exit::Iret();
   }
-  manager_->popups.EnablePopups();
+  if (!swap_broken_) manager_->popups.EnablePopups();
   return pc::Exit::Iret();
 }
 
@@ -246,17 +249,18 @@ uint16_t RirevProgram::ExtraParagraphs() const {
 }
 
 void RirevProgram::Install() {
-  const uint16_t extra = ExtraParagraphs();
+  const uint16_t image = uint16_t(manager_->ParagraphsToKeep() + ExtraParagraphs());
+  std::string where;
+  if (settings_.swapping) where = PrepareSwapping(image);
   Print("Default hot keys:\r\n"
         "  " + HotKeyName(RirevSettings{}.lookup_key) + " displays help for word at cursor position\r\n"
         "  " + HotKeyName(RirevSettings{}.previous_key) + " displays last help topic\r\n"
         "  " + HotKeyName(RirevSettings{}.index_key) + " displays help index\r\n"
         "\r\n");
-  // Everything stays in memory: the swapping kernel is not built yet, so
-  // every start installs as with /N.
-  Print(std::string("Installing ") + kRirevName + "\r\n");
+  Print(std::string("Installing ") + kRirevName + where + "\r\n");
+  if (swap_) KeepKernel(image);
   manager_->popups.EnablePopups();
-  manager_->GoResident(uint16_t(manager_->ParagraphsToKeep() + extra), 0);
+  manager_->GoResident(image, 0);
   Fatal("Error going resident", 1);
 }
 

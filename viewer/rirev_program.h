@@ -18,6 +18,7 @@
 #include "screen/screen.h"
 #include "viewer/help_window.h"
 #include "viewer/rirev_options.h"
+#include "viewer/rirev_swap.h"
 #include "windows/library.h"
 
 namespace shell {
@@ -42,6 +43,17 @@ class RirevProgram : public pc::dos::NativeProgram {
   void OpenHelpFile();
   void DefinePopups();
   [[noreturn]] void Install();
+  // Going resident with the swapping kernel (rirev_kernel.cpp).
+  std::string PrepareSwapping(uint16_t image_paragraphs);
+  std::string FullPath(const std::string& name);
+  [[noreturn]] void KeepKernel(uint16_t image_paragraphs);
+  void SwappedPopup(PopupKind kind);
+  bool VectorPointsIntoRegion() const;
+  void ShowNote(const std::string& text);
+  void HideNote();
+  void WaitOnMessage(const std::string& text);
+  [[noreturn]] void SwapRestart();
+  void AbandonSwapping();
   pc::Exit Service(pc::Regs& r);
   uint16_t ExtraParagraphs() const;
 
@@ -83,6 +95,16 @@ class RirevProgram : public pc::dos::NativeProgram {
   pc::FarPtr text_{};      // DOS output and file names
   pc::FarPtr name_{};      // the module name
   pc::FarPtr dialog_{};    // screen rows 12-14, kept for the load-file dialog
+  // The resident kernel: everything below kernel_end_ stays in memory when
+  // RIREV swaps (PSP, load module and its stack, routines, module record and
+  // name, the pop-ups' stack, the swap file names).
+  pc::FarPtr popup_stack_{};
+  pc::FarPtr swap_names_{};
+  uint16_t kernel_end_ = 0;
+  std::unique_ptr<SwapSpace> swap_;  // none when everything stays in memory
+  bool swapped_out_ = false;         // the image is in its store: pop-ups swap it in
+  bool swap_broken_ = false;         // the image could not be written back
+  std::string note_chars_, note_attrs_;  // the cells under a note on row 1
   uint8_t left_ = 1, top_ = 1;  // the window's place
 };
 

@@ -29,6 +29,7 @@ if(TARGET rirev_program AND "shell" IN_LIST DOSPC_PARTS)
   dospc_test(rirev_test
     ${CMAKE_CURRENT_LIST_DIR}/rirev_start_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rirev_popup_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rirev_swap_test.cpp
   )
   target_link_libraries(rirev_test PRIVATE rirev_program shell)
 endif()
