@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "helpc/help_file.h"
+#include "pc/abi/little_endian.h"
 
 namespace helpc {
 
@@ -80,7 +81,6 @@ void AppendTopicText(std::string_view text, std::string& r) {
   r += '|';
 }
 
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 // A whole file in memory as HelpBytes.
 class MemoryBytes : public HelpBytes {
@@ -194,7 +194,7 @@ class Dumper {
     char line[160];
     text_ += "Index order\n";
     for (unsigned i = 0; i < h_.TopicSlots; ++i) {
-      const uint16_t t = Get16(Table(h_.TopicMapOffset()) + 2 * i);
+      const uint16_t t = pc::abi::Get16(std::span<const uint8_t>(Table(h_.TopicMapOffset()), 2 * i + 2), 2 * i);
       std::snprintf(line, sizeof line, "  %5u%s ", t, i < h_.IndexedTopics ? "" : " (not indexed)");
       text_ += line;
       text_ += (t >= 1 && t <= h_.TopicSlots) ? Quoted(Name(t)) : "\"\"";

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "pc/abi/little_endian.h"
+
 namespace helpc {
 
 namespace {
 
-uint16_t Get16(std::span<const uint8_t> b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
-uint32_t Get32(std::span<const uint8_t> b, size_t at) {
-  return uint32_t(Get16(b, at)) | (uint32_t(Get16(b, at + 2)) << 16);
-}
+using pc::abi::Get16;
+using pc::abi::Get32;
 void Put16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);

@@ -2,6 +2,7 @@
 
 #include "helpkit/crc16.h"
 #include "helpkit/lh1_codec.h"
+#include "pc/abi/exe_header.h"
 
 namespace helpkit {
 
@@ -56,11 +57,11 @@ UnpackResult Unpack(std::span<const uint8_t> archive, const Member& m, std::vect
 }
 
 size_t ArchiveStart(std::span<const uint8_t> file) {
-  if (file.size() < 28 || file[0] != 'M' || file[1] != 'Z') return 0;
-  const unsigned last = unsigned(file[2] | (file[3] << 8));
-  const unsigned pages = unsigned(file[4] | (file[5] << 8));
-  if (pages == 0) return 0;
-  const size_t end = size_t(pages) * 512 - (last ? 512 - last : 0);
+  if (file.size() < pc::abi::kExeHeaderSize) return 0;
+  const pc::abi::ExeHeader h = pc::abi::DecodeExeHeader(file.first<pc::abi::kExeHeaderSize>());
+  if (h.signature != pc::abi::kExeSignature || h.pages == 0) return 0;
+  const unsigned last = h.last_page_bytes;
+  const size_t end = size_t(h.pages) * 512 - (last ? 512 - last : 0);
   return end <= file.size() ? end : 0;
 }
 

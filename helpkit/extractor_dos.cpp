@@ -1,5 +1,7 @@
 #include "helpkit/extractor_dos.h"
 
+#include "pc/abi/dos_layouts.h"
+
 namespace helpkit {
 namespace {
 // Buffer layout: a path, a command tail, the EXEC parameter block.
@@ -52,7 +54,7 @@ bool ExtractorDos::MakeDir(std::string_view name) {
 
 std::optional<std::string> ExtractorDos::Environment(std::string_view name) const {
   const pc::Memory& mem = ctx_.machine.mem();
-  const uint16_t env = mem.Read16(pc::FarPtr{ctx_.psp, 0x2C});
+  const uint16_t env = mem.Read16(pc::FarPtr{ctx_.psp, offsetof(pc::abi::Psp, env)});
   if (env == 0) return std::nullopt;
   uint16_t at = 0;
   // Strings "NAME=value" up to an empty one; an environment is at most 32 KB.
@@ -89,10 +91,7 @@ uint8_t ExtractorDos::Exec(std::string_view path, std::string_view tail) {
   mem.Write8(t.Plus(int32_t(1 + cut.size())), 0x0D);
   // Parameter block: environment (0 = the parent's), tail, two FCBs.
   const pc::FarPtr block = buffer_.Plus(kBlock);
-  mem.Write16(block, 0);
-  mem.WriteFar(block.Plus(2), t);
-  mem.WriteFar(block.Plus(6), pc::FarPtr{});
-  mem.WriteFar(block.Plus(10), pc::FarPtr{});
+  pc::abi::WriteExecBlock(mem, block, 0, t, pc::FarPtr{}, pc::FarPtr{});
   pc::Regs q;
   q.ax = 0x4B00;
   q.ds = buffer_.segment;

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "pc/abi/little_endian.h"
+
 namespace helpkit {
 namespace {
 
-uint16_t Get16(std::span<const uint8_t> b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
-uint32_t Get32(std::span<const uint8_t> b, size_t at) { return Get16(b, at) | (uint32_t(Get16(b, at + 2)) << 16); }
+using pc::abi::Get16;
+using pc::abi::Get32;
 void Put16(std::vector<uint8_t>& o, uint16_t v) {
   o.push_back(uint8_t(v));
   o.push_back(uint8_t(v >> 8));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/abi/little_endian.h"
+
 namespace reloc {
 
 bool SegmentList::Contains(uint16_t segment) const {
@@ -25,7 +27,7 @@ SegmentGroup* FindOrOpenGroup(RelocTables& t, uint16_t segment) {
 Msg Distribute(Build build, const SegmentList& list, std::span<const uint8_t> table, RelocTables& t,
                uint16_t& full_segment) {
   for (size_t at = 0; at + 4 <= table.size(); at += 4) {
-    const RelocEntry e{uint16_t(table[at] | table[at + 1] << 8), uint16_t(table[at + 2] | table[at + 3] << 8)};
+    const RelocEntry e{pc::abi::Get16(table, at), pc::abi::Get16(table, at + 2)};
     if (list.Contains(e.segment)) {
       if (build == Build::Ignore) continue;
       if (t.base_count == kMaxBase) return Msg::TooManyInBase;

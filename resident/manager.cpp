@@ -1,5 +1,7 @@
 #include "resident/manager.h"
 
+#include "pc/abi/dos_layouts.h"
+
 #include <set>
 
 namespace resident {
@@ -123,7 +125,7 @@ bool Manager::Unload() {
     q.bx = handle;
     m_.Int(0x21, q);
   }
-  for (uint16_t block : {m_.mem().Read16(FarPtr{info_.psp, 0x2C}), info_.psp}) {
+  for (uint16_t block : {m_.mem().Read16(FarPtr{info_.psp, offsetof(pc::abi::Psp, env)}), info_.psp}) {
     Regs q = Scratch(m_);
     q.ax = 0x4900;
     q.es = block;

@@ -1,6 +1,7 @@
 // Attributes (monochrome mapping, colour setters, blink) and mode changes
 // (mode, 8x8 font, page).
 #include "pc/abi/bda.h"
+#include "pc/abi/crtc.h"
 #include "screen/screen.h"
 
 namespace screen {
@@ -10,8 +11,6 @@ constexpr uint8_t kFontLoaded8x8 = 0x01;  // bit of the EGA info byte 0040:0087
 constexpr uint16_t kMdaModeControl = 0x3B8;
 constexpr uint16_t kCgaModeControl = 0x3D8;
 constexpr uint8_t kBlinkEnable = 0x20;
-constexpr uint16_t kMonoCrtc = 0x3B4;
-constexpr uint8_t kInColorExceptionReg = 0x17;
 }  // namespace
 
 VideoAttr Screen::ToMonoAttr(VideoAttr attr) const {
@@ -132,7 +131,7 @@ void Screen::SetBlinkMode(bool blink) {
 
 void Screen::SetInColorMode(bool on) {
   const uint8_t value = uint8_t((on ? 0 : 1) << 5);
-  m_.OutWord(kMonoCrtc, uint16_t((value << 8) | kInColorExceptionReg));
+  m_.OutWord(pc::abi::crtc::kMonoPort, uint16_t((value << 8) | pc::abi::crtc::kInColorException));
 }
 
 }  // namespace screen

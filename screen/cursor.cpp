@@ -2,14 +2,10 @@
 // area and the CRT controller when WriteDirect says they agree; shapes that
 // suit the mode and font.
 #include "pc/abi/bda.h"
+#include "pc/abi/crtc.h"
 #include "screen/screen.h"
 
 namespace screen {
-
-namespace {
-constexpr uint8_t kCrtcCursorHigh = 0x0E;
-constexpr uint8_t kCrtcCursorLow = 0x0F;
-}  // namespace
 
 void Screen::SetCursorRaw(uint8_t row, uint8_t column) {
   const uint16_t pos = uint16_t((row << 8) | column);
@@ -18,9 +14,9 @@ void Screen::SetCursorRaw(uint8_t row, uint8_t column) {
     const uint16_t location =
         uint16_t(((row * state.Columns + column) * 2 + Bda16(pc::bda::kPageStart)) / 2);
     const uint16_t crtc = Bda16(pc::bda::kCrtcPort);
-    m_.Out(crtc, kCrtcCursorHigh);
+    m_.Out(crtc, pc::abi::crtc::kCursorHigh);
     m_.Out(uint16_t(crtc + 1), uint8_t(location >> 8));
-    m_.Out(crtc, kCrtcCursorLow);
+    m_.Out(crtc, pc::abi::crtc::kCursorLow);
     m_.Out(uint16_t(crtc + 1), uint8_t(location));
     return;
   }

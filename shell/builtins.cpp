@@ -1,4 +1,5 @@
 // The interpreter's built-in commands, one small function each.
+#include "pc/abi/dos_layouts.h"
 #include "pc/core/memory.h"
 #include "shell/format.h"
 #include "shell/interpreter.h"
@@ -163,31 +164,31 @@ void Interpreter::Mem(const std::string&) {
   pc::Regs q = *m.current_regs();
   q.ax = 0x5200;
   m.Int(0x21, q);
-  uint16_t mcb = mem.Read16(pc::FarPtr{q.es, uint16_t(q.bx - 2)});
+  uint16_t mcb = mem.Read16(pc::FarPtr{q.es, q.bx}.Plus(pc::abi::lol::kFirstMcb));
   SayLine(" Segment     Bytes  Owner");
   uint32_t free_bytes = 0, largest = 0;
   std::vector<std::string> resident;
   for (int guard = 0; guard < 4096; ++guard) {
-    const uint8_t kind = mem.Read8(pc::FarPtr{mcb, 0});
-    if (kind != 'M' && kind != 'Z') {
+    const uint8_t kind = mem.Read8(pc::FarPtr{mcb, offsetof(pc::abi::Mcb, kind)});
+    if (kind != pc::abi::kMcbMore && kind != pc::abi::kMcbLast) {
       SayLine("Memory allocation error");
       return;
     }
-    const uint16_t owner = mem.Read16(pc::FarPtr{mcb, 1});
-    const uint16_t size = mem.Read16(pc::FarPtr{mcb, 3});
+    const uint16_t owner = mem.Read16(pc::FarPtr{mcb, offsetof(pc::abi::Mcb, owner)});
+    const uint16_t size = mem.Read16(pc::FarPtr{mcb, offsetof(pc::abi::Mcb, size)});
     const uint32_t block_bytes = uint32_t(size) * 16;
     std::string who;
-    if (owner == 0) {
+    if (owner == pc::abi::kOwnerFree) {
       who = "(free)";
       free_bytes += block_bytes;
       if (block_bytes > largest) largest = block_bytes;
-    } else if (owner == 8) {
+    } else if (owner == pc::abi::kOwnerDos) {
       who = "DOS";
     } else {
       const uint16_t owner_mcb = uint16_t(owner - 1);
       std::string name;
       for (int i = 0; i < 8; ++i) {
-        const char c = char(mem.Read8(pc::FarPtr{owner_mcb, uint16_t(8 + i)}));
+        const char c = char(mem.Read8(pc::FarPtr{owner_mcb, uint16_t(offsetof(pc::abi::Mcb, name) + i)}));
         if (c == 0) break;
         name.push_back(c);
       }
@@ -195,7 +196,7 @@ void Interpreter::Mem(const std::string&) {
       if (owner != psp_ && uint16_t(mcb + 1) == owner) resident.push_back(who);
     }
     SayLine(Format("  %04X  %9u  %s", uint16_t(mcb + 1), block_bytes, who.c_str()));
-    if (kind == 'Z') break;
+    if (kind == pc::abi::kMcbLast) break;
     mcb = uint16_t(mcb + size + 1);
   }
   SayLine("");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/abi/bda.h"
+#include "pc/abi/dos_layouts.h"
 
 namespace shell {
 
@@ -295,10 +296,7 @@ uint8_t Dos::Exec(std::string_view path, std::string_view tail, uint16_t env_seg
   for (size_t i = 0; i < cut.size(); ++i) mem.Write8(t.Plus(int32_t(1 + i)), uint8_t(cut[i]));
   mem.Write8(t.Plus(int32_t(1 + cut.size())), 0x0D);
   const FarPtr block = buf_.Plus(kExecBlock);
-  mem.Write16(block, env_segment);
-  mem.WriteFar(block.Plus(2), t);
-  mem.WriteFar(block.Plus(6), FarPtr{});
-  mem.WriteFar(block.Plus(10), FarPtr{});
+  pc::abi::WriteExecBlock(mem, block, env_segment, t, FarPtr{}, FarPtr{});
   Regs q;
   q.ax = 0x4B00;
   q.ds = p.segment;

@@ -1,5 +1,7 @@
 #include "shell/program.h"
 
+#include "pc/abi/dos_layouts.h"
+
 #include "shell/command_line.h"
 #include "shell/interpreter.h"
 
@@ -12,7 +14,7 @@ constexpr uint16_t kEnvParagraphs = Environment::kBytes / 16;
 uint16_t OwnEnvironment(pc::dos::ProgramContext& ctx) {
   pc::Machine& m = ctx.machine;
   pc::Memory& mem = m.mem();
-  const uint16_t inherited = mem.Read16(pc::FarPtr{ctx.psp, 0x2C});
+  const uint16_t inherited = mem.Read16(pc::FarPtr{ctx.psp, offsetof(pc::abi::Psp, env)});
   Environment env;
   if (inherited != 0) env.Load(mem, inherited);
   pc::Regs q = ctx.regs;
@@ -22,7 +24,7 @@ uint16_t OwnEnvironment(pc::dos::ProgramContext& ctx) {
   if (q.cf()) return inherited;
   const uint16_t own = q.ax;
   env.Store(mem, own);
-  mem.Write16(pc::FarPtr{ctx.psp, 0x2C}, own);
+  mem.Write16(pc::FarPtr{ctx.psp, offsetof(pc::abi::Psp, env)}, own);
   if (inherited != 0) {
     pc::Regs f = ctx.regs;
     f.ax = 0x4900;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pc/abi/bda.h"
+#include "pc/abi/crtc.h"
 #include "pc/bios/rom_map.h"
 #include "pc/devices/system_control.h"
 
@@ -95,20 +96,20 @@ void VideoBios::ProgramCursorShape() {
   const int height = traits_.ega_class ? mem_.Read8(bda::At(bda::kCharHeight)) : 8;
   const bool emulate = traits_.ega_class && !(mem_.Read8(bda::At(bda::kEgaInfo)) & video::kEgaNoCursorEmulation) &&
                        Current().mode != 7 && height > 8;
-  if (emulate && !(start & 0x20) && start <= 7 && end <= 7) {
+  if (emulate && !(start & abi::crtc::kCursorHidden) && start <= 7 && end <= 7) {
     start = uint8_t(start * height / 8);
     end = uint8_t((end + 1) * height / 8 - 1);
   }
-  SetCrtc(0x0A, start);
-  SetCrtc(0x0B, end);
+  SetCrtc(abi::crtc::kCursorStart, start);
+  SetCrtc(abi::crtc::kCursorEnd, end);
 }
 
 void VideoBios::ProgramCursorLocation() {
   const Screen s = Current();
   const uint16_t pos = mem_.Read16(bda::At(uint16_t(bda::kCursorPos + 2 * s.page)));
   const uint16_t cell = uint16_t(s.page * s.page_size / 2 + (pos >> 8) * s.columns + (pos & 0xFF));
-  SetCrtc(0x0E, uint8_t(cell >> 8));
-  SetCrtc(0x0F, uint8_t(cell));
+  SetCrtc(abi::crtc::kCursorHigh, uint8_t(cell >> 8));
+  SetCrtc(abi::crtc::kCursorLow, uint8_t(cell));
 }
 
 // The bell of the teletype function: about 896 Hz for an eighth of a second.

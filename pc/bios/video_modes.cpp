@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/abi/bda.h"
+#include "pc/abi/crtc.h"
 #include "pc/bios/equipment_bios.h"
 #include "pc/bios/rom_map.h"
 #include "pc/bios/video_bios.h"
@@ -99,18 +100,18 @@ void VideoBios::SetModeNumber(uint8_t mode, bool clear) {
     Out(VideoCard::kAttribute, uint8_t(VideoCard::kAttrBlink | (info.graphics ? VideoCard::kAttrGraphics : 0) |
                                        (mono ? 0x02 : 0)));
     Out(VideoCard::kAttribute, 0x20);  // palette access done: video on
-    SetCrtc(0x01, uint8_t(info.columns - 1));
+    SetCrtc(abi::crtc::kHorizontalDisplayed, uint8_t(info.columns - 1));
     const int display_end = lines - 1;
-    SetCrtc(0x07, uint8_t(((display_end >> 8) & 1) << 1 | ((display_end >> 9) & 1) << 6));
-    SetCrtc(0x12, uint8_t(display_end));
+    SetCrtc(abi::crtc::kOverflow, uint8_t(((display_end >> 8) & 1) << 1 | ((display_end >> 9) & 1) << 6));
+    SetCrtc(abi::crtc::kVerticalDisplayEnd, uint8_t(display_end));
   } else {
     Out(mono ? VideoCard::kMonoModeControl : VideoCard::kColourModeControl, info.mode_control);
-    SetCrtc(0x01, info.columns);
-    SetCrtc(0x06, 25);
+    SetCrtc(abi::crtc::kHorizontalDisplayed, info.columns);
+    SetCrtc(abi::crtc::kVerticalDisplayed, 25);
   }
-  SetCrtc(0x09, uint8_t(height - 1));
-  SetCrtc(0x0C, 0);
-  SetCrtc(0x0D, 0);
+  SetCrtc(abi::crtc::kMaxScanLine, uint8_t(height - 1));
+  SetCrtc(abi::crtc::kStartHigh, 0);
+  SetCrtc(abi::crtc::kStartLow, 0);
   ProgramCursorShape();
   ProgramCursorLocation();
 
@@ -132,7 +133,7 @@ void VideoBios::LoadFont(int height) {
   mem_.Write8(bda::At(bda::kRowsMinus1), uint8_t(rows - 1));
   mem_.Write16(bda::At(bda::kCharHeight), uint16_t(height));
   mem_.Write16(bda::At(bda::kPageSize), PageSize(rows, s.columns));
-  SetCrtc(0x09, uint8_t(height - 1));
+  SetCrtc(abi::crtc::kMaxScanLine, uint8_t(height - 1));
   ProgramCursorShape();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/abi/bda.h"
+#include "pc/abi/crtc.h"
 #include "pc/bios/video_bios.h"
 
 namespace pc {
@@ -36,8 +37,8 @@ void VideoBios::SetActivePage(Regs& r) {
   const uint16_t start = uint16_t(r.al() * s.page_size);
   mem_.Write8(bda::At(bda::kActivePage), r.al());
   mem_.Write16(bda::At(bda::kPageStart), start);
-  SetCrtc(0x0C, uint8_t((start / 2) >> 8));
-  SetCrtc(0x0D, uint8_t(start / 2));
+  SetCrtc(abi::crtc::kStartHigh, uint8_t((start / 2) >> 8));
+  SetCrtc(abi::crtc::kStartLow, uint8_t(start / 2));
   ProgramCursorLocation();
 }
 

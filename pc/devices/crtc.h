@@ -1,27 +1,27 @@
 // The CRT controller's register file (6845 on MDA/CGA/Hercules, its EGA and
 // VGA descendants): an index register and up to 32 data registers. The video
 // card decides at which port pair (3B4h/3B5h or 3D4h/3D5h) it answers.
-// Registers used here: 01h horizontal displayed, 06h vertical displayed
-// (6845), 07h overflow and 12h vertical display end (EGA/VGA), 09h maximum
-// scan line, 0Ah/0Bh cursor start/end, 0Ch/0Dh start address, 0Eh/0Fh
-// cursor location. The InColor card keeps its extra registers (to 1Ch) here.
+// The registers' numbers are in pc/abi/crtc.h. The InColor card keeps its
+// extra registers (to 1Ch) here.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "pc/abi/crtc.h"
 
 namespace pc {
 
 class Crtc {
  public:
   static constexpr int kRegisters = 32;
-  static constexpr uint8_t kCursorStart = 0x0A;
-  static constexpr uint8_t kCursorEnd = 0x0B;
-  static constexpr uint8_t kStartHigh = 0x0C;
-  static constexpr uint8_t kStartLow = 0x0D;
-  static constexpr uint8_t kCursorHigh = 0x0E;
-  static constexpr uint8_t kCursorLow = 0x0F;
-  static constexpr uint8_t kCursorHidden = 0x20;  // bit 5 of the cursor start register
+  static constexpr uint8_t kCursorStart = abi::crtc::kCursorStart;
+  static constexpr uint8_t kCursorEnd = abi::crtc::kCursorEnd;
+  static constexpr uint8_t kStartHigh = abi::crtc::kStartHigh;
+  static constexpr uint8_t kStartLow = abi::crtc::kStartLow;
+  static constexpr uint8_t kCursorHigh = abi::crtc::kCursorHigh;
+  static constexpr uint8_t kCursorLow = abi::crtc::kCursorLow;
+  static constexpr uint8_t kCursorHidden = abi::crtc::kCursorHidden;
 
   void WriteIndex(uint8_t v) { index_ = uint8_t(v & (kRegisters - 1)); }
   uint8_t index() const { return index_; }

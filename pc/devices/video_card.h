@@ -33,8 +33,8 @@ struct DisplayView {
 
 class VideoCard : public Component, public PortDevice {
  public:
-  static constexpr uint16_t kMonoCrtc = 0x3B4;
-  static constexpr uint16_t kColourCrtc = 0x3D4;
+  static constexpr uint16_t kMonoCrtc = abi::crtc::kMonoPort;
+  static constexpr uint16_t kColourCrtc = abi::crtc::kColourPort;
   static constexpr uint16_t kMonoModeControl = 0x3B8;
   static constexpr uint16_t kMonoStatus = 0x3BA;
   static constexpr uint16_t kHerculesConfig = 0x3BF;

@@ -62,13 +62,13 @@ void Dos::Boot(Pc&) {
   mem().WriteFar(FarPtr{kKernelSegment, kBlockDeviceHeader}, FarPtr{0xFFFF, 0xFFFF});
   arena_.Init();
   const FarPtr lol{kKernelSegment, kListOfLists};
-  mem().Write16(lol.Plus(-2), kFirstMcb);
-  mem().Write16(lol.Plus(0x10), 512);  // largest sector
-  mem().Write8(lol.Plus(0x20), uint8_t(config().drives.size()));
-  mem().Write8(lol.Plus(0x21), 5);     // LASTDRIVE=E
-  mem().WriteFar(lol.Plus(0x22), FarPtr{0xFFFF, 0xFFFF});
-  mem().Write16(lol.Plus(0x26), 0x8004);
-  for (int i = 0; i < 8; ++i) mem().Write8(lol.Plus(0x2C + i), uint8_t("NUL     "[i]));
+  mem().Write16(lol.Plus(abi::lol::kFirstMcb), kFirstMcb);
+  mem().Write16(lol.Plus(abi::lol::kMaxSectorBytes), 512);
+  mem().Write8(lol.Plus(abi::lol::kBlockDevices), uint8_t(config().drives.size()));
+  mem().Write8(lol.Plus(abi::lol::kLastDrive), 5);  // LASTDRIVE=E
+  mem().WriteFar(lol.Plus(abi::lol::kNulNext), FarPtr{0xFFFF, 0xFFFF});
+  mem().Write16(lol.Plus(abi::lol::kNulAttribute), 0x8004);  // character device, NUL
+  for (int i = 0; i < 8; ++i) mem().Write8(lol.Plus(abi::lol::kNulName + i), uint8_t("NUL     "[i]));
   const uint8_t want = DriveIndex(config().default_drive);
   default_drive = drives_.Exists(want) ? want : 2;
   const uint8_t system = config().system_drive ? DriveIndex(config().system_drive) : default_drive;
@@ -163,10 +163,8 @@ RunResult Dos::StartProgram(std::string_view path, std::string_view tail) {
                    std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   mem().Fill(FarPtr{seg, fcb_at}, 16, 0);
   mem().Fill(FarPtr{seg, uint16_t(fcb_at + 1)}, 11, ' ');
-  mem().Write16(FarPtr{seg, block_at}, 0);
-  mem().WriteFar(FarPtr{seg, uint16_t(block_at + 2)}, FarPtr{seg, tail_at});
-  mem().WriteFar(FarPtr{seg, uint16_t(block_at + 6)}, FarPtr{seg, fcb_at});
-  mem().WriteFar(FarPtr{seg, uint16_t(block_at + 10)}, FarPtr{seg, fcb_at});
+  abi::WriteExecBlock(mem(), FarPtr{seg, block_at}, 0, FarPtr{seg, tail_at}, FarPtr{seg, fcb_at},
+                      FarPtr{seg, fcb_at});
   r.ax = 0x4B00;
   r.ds = seg;
   r.dx = path_at;

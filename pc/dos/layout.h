@@ -1,10 +1,12 @@
-// Where DOS keeps its own data in PC memory, and the records it shares with
-// programs (memory control blocks, the program segment prefix), byte for byte.
+// Where DOS keeps its own data in PC memory. The records it shares with
+// programs (memory control blocks, the program segment prefix, the EXEC
+// parameter block, the list of lists) are in pc/abi/dos_layouts.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/abi/dos_layouts.h"
 #include "pc/board/board.h"
 #include "pc/core/far_ptr.h"
 
@@ -14,8 +16,7 @@ namespace pc::dos {
 // the stack the guest's main routine runs DOS calls on.
 inline constexpr uint16_t kKernelSegment = 0x0080;
 inline constexpr uint16_t kKernelParagraphs = 0x0100;
-// DOS's "list of lists" (function 52h): the first MCB's segment is the
-// word before it, the NUL device header at +22h.
+// DOS's "list of lists" (function 52h; its fields: abi::lol).
 inline constexpr uint16_t kListOfLists = 0x0040;
 inline constexpr uint16_t kRoutineArea = 0x0400;  // 256 routine slots
 inline constexpr uint16_t kRoutineAreaBytes = 0x0400;
@@ -52,54 +53,11 @@ static_assert(FlagsLayoutFor(DosVersion{2, 11, true}).crit_error == 0x0121);
 static_assert(FlagsLayoutFor(DosVersion{3, 0, false}).crit_error == 0x0126);
 static_assert(FlagsLayoutFor(DosVersion{3, 0, false}).crit_error >= 0x0100);
 
-#pragma pack(push, 1)
-// Memory control block: the paragraph in front of every memory block.
-struct Mcb {
-  uint8_t kind;      // 'M' more blocks follow, 'Z' the last block
-  uint16_t owner;    // PSP of the owner; 0 = free; 8 = DOS itself
-  uint16_t size;     // paragraphs of the block, the MCB not counted
-  uint8_t reserved[3];
-  char name[8];      // owner's program name, not zero-terminated when 8 long
-};
-
-// Program segment prefix: the 256 bytes in front of every program.
-struct Psp {
-  uint8_t int20[2];        // CD 20
-  uint16_t top;            // first segment beyond the program's block
-  uint8_t reserved1;
-  uint8_t call_dos[5];     // far call to the DOS dispatcher
-  uint32_t terminate;      // INT 22h at start
-  uint32_t ctrl_break;     // INT 23h at start
-  uint32_t crit_error;     // INT 24h at start
-  uint16_t parent;         // parent's PSP
-  uint8_t jft[20];         // job file table: system file numbers, FFh = free
-  uint16_t env;            // environment segment
-  uint32_t stack;          // SS:SP at the last INT 21h
-  uint16_t handle_count;
-  uint32_t jft_ptr;        // far pointer to the job file table
-  uint32_t prev_psp;
-  uint8_t reserved2[20];
-  uint8_t int21_retf[3];   // CD 21 CB
-  uint8_t reserved3[9];
-  uint8_t fcb1[16];
-  uint8_t fcb2[20];
-  uint8_t tail_length;     // command tail: length, characters, CR
-  char tail[127];
-};
-#pragma pack(pop)
-
-static_assert(sizeof(Mcb) == 16);
-static_assert(offsetof(Mcb, owner) == 1 && offsetof(Mcb, size) == 3 && offsetof(Mcb, name) == 8);
-static_assert(sizeof(Psp) == 256);
-static_assert(offsetof(Psp, top) == 0x02 && offsetof(Psp, terminate) == 0x0A);
-static_assert(offsetof(Psp, parent) == 0x16 && offsetof(Psp, jft) == 0x18);
-static_assert(offsetof(Psp, env) == 0x2C && offsetof(Psp, handle_count) == 0x32);
-static_assert(offsetof(Psp, jft_ptr) == 0x34 && offsetof(Psp, int21_retf) == 0x50);
-static_assert(offsetof(Psp, fcb1) == 0x5C && offsetof(Psp, fcb2) == 0x6C);
-static_assert(offsetof(Psp, tail_length) == 0x80);
-
-inline constexpr uint16_t kOwnerFree = 0x0000;
-inline constexpr uint16_t kOwnerDos = 0x0008;
-inline constexpr uint8_t kJftFree = 0xFF;
+// The records DOS shares with programs live in pc/abi/dos_layouts.h.
+using abi::kJftFree;
+using abi::kOwnerDos;
+using abi::kOwnerFree;
+using abi::Mcb;
+using abi::Psp;
 
 }  // namespace pc::dos

@@ -112,8 +112,8 @@ void Dos::Exec(Regs& r) {
   if (r.al() != 0x00) return Fail(r, DosError::InvalidFunction);
   const std::string path = mem().ReadAsciiz(FarPtr{r.ds, r.dx}, kMaxPathLength + 1);
   const FarPtr block{r.es, r.bx};
-  const uint16_t env_arg = mem().Read16(block);
-  const FarPtr tail_at = mem().ReadFar(block.Plus(2));
+  const uint16_t env_arg = mem().Read16(block.Plus(offsetof(abi::ExecBlock, env)));
+  const FarPtr tail_at = mem().ReadFar(block.Plus(offsetof(abi::ExecBlock, tail)));
   const uint8_t tail_len = std::min<uint8_t>(mem().Read8(tail_at), 126);
   std::string tail;
   for (uint8_t i = 0; i < tail_len; ++i) tail += char(mem().Read8(tail_at.Plus(1 + i)));

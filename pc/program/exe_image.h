@@ -1,4 +1,4 @@
-// DOS executable images: the MZ header, reading an image for the loader,
+// DOS executable images: reading an image for the loader,
 // and writing the images of native programs. A native program's image is a
 // real MZ file: its load module holds the program's initialised data (at
 // offset 0) and, behind it, a real-mode stub that prints one line and exits
@@ -15,32 +15,13 @@
 #include <vector>
 
 #include "pc/abi/dos_errors.h"
+#include "pc/abi/exe_header.h"
 
 namespace pc::dos {
 
 using abi::DosError;
 
-#pragma pack(push, 1)
-struct ExeHeader {
-  uint8_t signature[2];     // "MZ"
-  uint16_t last_page_bytes; // bytes in the last 512-byte page, 0 = full
-  uint16_t pages;           // 512-byte pages, the partial last page included
-  uint16_t reloc_count;
-  uint16_t header_paragraphs;
-  uint16_t min_extra;       // paragraphs needed beyond the load module
-  uint16_t max_extra;       // paragraphs wanted beyond the load module
-  uint16_t ss;
-  uint16_t sp;
-  uint16_t checksum;
-  uint16_t ip;
-  uint16_t cs;
-  uint16_t reloc_offset;
-  uint16_t overlay;
-};
-#pragma pack(pop)
-static_assert(sizeof(ExeHeader) == 28);
-static_assert(offsetof(ExeHeader, min_extra) == 10 && offsetof(ExeHeader, ss) == 14);
-static_assert(offsetof(ExeHeader, ip) == 20 && offsetof(ExeHeader, reloc_offset) == 24);
+using abi::ExeHeader;
 
 // What the loader needs from a file.
 struct LoadImage {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "pc/abi/little_endian.h"
 #include "pc/dos/test_image_data.h"
 #include "pc/program/exe_image.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-uint16_t Word(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+using abi::Get16;
 
 TEST(ExeImage, WriterMakesALoadableImageWithDataStubAndBinding) {
   ExeSpec exe;
@@ -42,7 +43,7 @@ TEST(ExeImage, WriterMakesALoadableImageWithDataStubAndBinding) {
   const std::string text(f.begin(), f.end());
   EXPECT_NE(text.find(std::string(kStubMessage) + "\r\n$"), std::string::npos);
   // The header's size fields cover header and module, nothing more.
-  const uint32_t image = uint32_t(Word(f, 4)) * 512 - (Word(f, 2) ? 512 - Word(f, 2) : 0);
+  const uint32_t image = uint32_t(Get16(f, 4)) * 512 - (Get16(f, 2) ? 512 - Get16(f, 2) : 0);
   EXPECT_EQ(image, img.module_offset + img.module_bytes);
 }
 
