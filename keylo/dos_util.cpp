@@ -14,6 +14,11 @@ constexpr uint8_t kDirectoryAttr = 0x10, kVolumeAttr = 0x08;
 constexpr uint32_t kEnvironmentScan = 0x7FFF;
 constexpr uint32_t kProgramPathScan = 100;
 constexpr uint16_t kEnvironmentSegmentAt = 0x2C;
+constexpr uint16_t kDos3 = 0x0300;
+constexpr size_t kSpoolNameLimit = 64;
+constexpr uint8_t kEmptyName = 2;
+constexpr uint16_t kSpoolPacketBytes = 5, kSpoolNameAt = 16;
+constexpr uint16_t kCharDevice = 0x80, kConsoleIn = 0x01, kConsoleOut = 0x02;
 }  // namespace
 
 DosUtil::DosUtil(pc::dos::ProgramContext& ctx, uint8_t& io_result)
@@ -86,6 +91,45 @@ bool DosUtil::FindExecutable(std::string& name) {
     break;
   }
   return false;
+}
+
+uint16_t DosUtil::DosVersionWord() { return resident::GetDosVersion(ctx_.machine).Word(); }
+
+bool DosUtil::PrintSpoolerInstalled() {
+  if (DosVersionWord() < kDos3) return false;
+  pc::Regs q = ctx_.machine.CallerRegs();
+  q.ax = 0x0100;
+  ctx_.machine.Int(0x2F, q);
+  return q.al() == 0xFF;
+}
+
+uint8_t DosUtil::SubmitToPrintSpooler(std::string_view name) {
+  const std::string trimmed = screen::StripControls(name);
+  if (trimmed.empty()) return kEmptyName;
+  const std::string path = screen::AbsolutePath(trimmed, files).substr(0, kSpoolNameLimit);
+  // The packet and the name in the transfer buffer: level 0, then a far
+  // pointer to the zero-terminated name.
+  pc::Memory& mem = ctx_.machine.mem();
+  const pc::FarPtr packet = files.buffer(), text = packet.Plus(kSpoolNameAt);
+  static_assert(kSpoolPacketBytes <= kSpoolNameAt);
+  mem.WriteAsciiz(text, path);
+  mem.Write8(packet, 0);
+  mem.WriteFar(packet.Plus(1), text);
+  pc::Regs q = ctx_.machine.CallerRegs();
+  q.ax = 0x0101;
+  q.ds = packet.segment;
+  q.dx = packet.offset;
+  ctx_.machine.Int(0x2F, q);
+  return q.cf() ? q.al() : 0;
+}
+
+bool DosUtil::IsConsoleHandle(pc::dosapi::Handle h) {
+  pc::Regs q = ctx_.machine.CallerRegs();
+  q.ax = 0x4400;
+  q.bx = h;
+  ctx_.machine.Int(0x21, q);
+  if (q.cf()) return false;
+  return (q.dx & kCharDevice) != 0 && (q.dx & (kConsoleIn | kConsoleOut)) != 0;
 }
 
 }  // namespace keylo

@@ -1,5 +1,6 @@
 // The DOS utility unit: file existence, the search for the program's own
-// executable (the name, the program's directory, then PATH), and the I/O
+// executable (the name, the program's directory, then PATH), the DOS
+// version, the print spooler, whether a handle is the console, and the I/O
 // result through which file routines learn of errors. Inside pop-ups the
 // I/O result is the resident manager's PopupIOResult, so a critical error
 // counts as a failure too.
@@ -30,6 +31,18 @@ class DosUtil {
   DosError Record(DosError e);
 
   bool FileExists(std::string_view name);
+
+  // Major version x 256 + minor version.
+  uint16_t DosVersionWord();
+  // From DOS 3.0, whether the print spooler answers its installation check.
+  bool PrintSpoolerInstalled();
+  // Hands a file to the print spooler: the name trimmed, completed to a full
+  // path and cut to 64 characters. 0 on success, 2 for a name that is empty
+  // once trimmed, otherwise the spooler's error code.
+  uint8_t SubmitToPrintSpooler(std::string_view name);
+  // Whether the handle is the console (a character device that is console
+  // input or output).
+  bool IsConsoleHandle(pc::dosapi::Handle h);
   // On success `name` becomes the name under which the file was found.
   bool FindExecutable(std::string& name);
 

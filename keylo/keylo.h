@@ -83,6 +83,10 @@ class Keylo {
   ConfigBlock Config() const;
   void SetConfig(const ConfigBlock& b);
   std::string Title() const { return TitleOf(Config()); }
+  // The configuration menu's highlighted item and the one before (1-9);
+  // kept from one pop-up to the next.
+  uint16_t ConfigMenuItem = 1;
+  uint16_t PreviousConfigItem = 1;
 
   // ---- Program state -------------------------------------------------------------------
   std::string BannerTitle = kProgramTitle;

@@ -8,6 +8,7 @@
 #include "keylo/commands.h"
 #include "keylo/keylo.h"
 #include "keylo/macro_file_format.h"
+#include "keylo/popup_file.h"
 
 namespace keylo {
 
@@ -17,40 +18,11 @@ using pc::dosapi::DosError;
 using pc::dosapi::Handle;
 using pc::dosapi::OpenMode;
 
-class MacroFileIo {
- public:
-  explicit MacroFileIo(Keylo& k) : k_(k) {}
-
-  // Both I/O results are taken, so neither is left pending.
-  bool Failed(DosError e) {
-    const uint16_t popup = k_.dos->IOResult();
-    const uint16_t critical = k_.crit->CriticalIOResult();
-    return e != DosError::None || popup != 0 || critical != 0;
-  }
-  bool Read(Handle h, std::span<uint8_t> buf) {
-    uint16_t got = 0;
-    const DosError e = k_.dos->Record(k_.dos->files.Read(h, buf, got));
-    return !Failed(e) && got == buf.size();
-  }
-  bool Write(Handle h, std::span<const uint8_t> buf) {
-    uint16_t put = 0;
-    const DosError e = k_.dos->Record(k_.dos->files.Write(h, buf, put));
-    return !Failed(e) && put == buf.size();
-  }
-  void Close(Handle h) {
-    k_.dos->Record(k_.dos->files.Close(h));
-    Failed(DosError::None);  // clears whatever is pending
-  }
-
- private:
-  Keylo& k_;
-};
-
 uint16_t WordAt(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // Reads records until the end of the file; a message on the first that is
 // cut short, out of bounds or refused by the table.
-void ReadRecords(Keylo& k, MacroFileIo& io, Handle h) {
+void ReadRecords(Keylo& k, PopupFile& io, Handle h) {
   const FarPtr work = k.macro_editor->WorkList;
   std::vector<uint8_t> keys;
   for (;;) {
@@ -92,7 +64,7 @@ void ReadMacroFile(Keylo& k, bool interactive, std::string& name) {
   }
   if (interactive && k.AskString(" Read Macro File ", "Macro file: ", name)) return;
   if (name.empty()) return;
-  MacroFileIo io(k);
+  PopupFile io(k);
   Handle h = 0;
   if (io.Failed(k.dos->Record(k.dos->files.Open(name, OpenMode::Read, h)))) {
     k.ShowAndWait("File not found.");
@@ -113,7 +85,7 @@ void ReadMacroFile(Keylo& k, bool interactive, std::string& name) {
 void WriteMacroFile(Keylo& k) {
   if (k.AskString(" Write Macro File ", "Macro file: ", k.LastFileName) || k.LastFileName.empty()) return;
   if (k.dos->FileExists(k.LastFileName) && !k.ConfirmYesNo("", "File exists. Overwrite it?", 'N')) return;
-  MacroFileIo io(k);
+  PopupFile io(k);
   Handle h = 0;
   if (io.Failed(k.dos->Record(k.dos->files.Create(k.LastFileName, h)))) {
     k.ShowAndWait("Unable to open file.");

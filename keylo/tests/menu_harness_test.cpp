@@ -91,12 +91,15 @@ TEST_F(MenuTest, ArrowsWrapHomeAndEndJumpAndTheItemSurvivesTheNextPopUp) {
 
 TEST_F(MenuTest, ALetterInEitherCaseRunsItsCommandAndTheBarStays) {
   run.Type("<Alt+`>c");
-  ExpectScreen(WithMessage(WithMenu(under, 7), "Configure is not built yet. Press any key..."));
-  run.Type("<Space>");
+  EXPECT_EQ(run.Screen().Text(3).substr(40, 22), "\xCD Configuration Menu \xCD");
+  run.Type("<Esc>");
   ExpectScreen(WithMenu(under, 7));
   run.Type("<Right><Right><Enter>");
-  ExpectScreen(WithMessage(WithMenu(under, 9), "cApture is not built yet. Press any key..."));
-  run.Type("<Space><Esc>");
+  EXPECT_EQ(run.Screen().Text(5).substr(31, 18), "\xCD Capture Screen \xCD");
+  EXPECT_EQ(run.Screen().Text(6).substr(6, 16), "File to write:  ");
+  run.Type("<Esc>");
+  ExpectScreen(WithMenu(under, 9));
+  run.Type("<Esc>");
   ExpectScreen(under);
 }
 
