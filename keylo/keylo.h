@@ -134,8 +134,6 @@ class Keylo {
   void ShowBriefly(std::string_view text, uint16_t ms);
   void ShowAndWait(std::string_view text);
   void Beep();
-  // What a command that is not built yet answers.
-  bool NotBuiltYet(std::string_view command);
 
   // ---- Service interface -----------------------------------------------------------------
   pc::Exit ServiceEntry(Regs& r);

@@ -99,9 +99,4 @@ void Keylo::ShowAndWait(std::string_view text) {
 
 void Keylo::Beep() { scr->ConsolePutChar(kBell); }
 
-bool Keylo::NotBuiltYet(std::string_view command) {
-  ShowAndWait(std::string(command) + " is not built yet");
-  return false;
-}
-
 }  // namespace keylo

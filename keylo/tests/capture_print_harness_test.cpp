@@ -14,7 +14,6 @@
 namespace keylo::testing {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 
 // The screen's rows as the capture file holds them.
 Bytes AsCapture(const Grid& g) {
@@ -83,14 +82,14 @@ TEST_F(CaptureAtThePromptTest, TheConsoleIsRefusedAndTheNameAskedAgain) {
   Start();
   const Grid bar = WithMenuBar(under, 9);
   run.Type("<Alt+`>a");
-  Expect(WithMessageBox(bar, " Capture Screen ", "File to write: "));
+  Expect(WithBox(bar, " Capture Screen ", "File to write: "));
   run.Type("con<Enter>");
-  Expect(WithMessageBox(bar, "", "Cannot write screen contents to console. Press any key..."));
+  Expect(WithBox(bar, "", "Cannot write screen contents to console. Press any key..."));
   run.Type("<Space>");
-  Expect(WithMessageBox(bar, " Capture Screen ", "File to write: con"));
+  Expect(WithBox(bar, " Capture Screen ", "File to write: con"));
   // A file that cannot be created.
   run.Type("NODIR\\X.TXT<Enter>");
-  Expect(WithMessageBox(bar, "", "Error writing file.. Press any key..."));
+  Expect(WithBox(bar, "", "Error writing file.. Press any key..."));
   run.Type("<Space>");
   Expect(bar);
   // Esc at the prompt ends the command.
@@ -112,7 +111,7 @@ TEST_F(CaptureAtThePromptTest, AFullDriveIsReportedOnceAndThePcGoesOn) {
   const Grid bar = WithMenuBar(under, 9);
   run.Type("<Alt+`>a");
   run.Type("FULL.TXT<Enter>");
-  Expect(WithMessageBox(bar, "", "Error writing file.. Press any key..."));
+  Expect(WithBox(bar, "", "Error writing file.. Press any key..."));
   run.Type("<Space>");
   Expect(bar);
   run.Type("<Esc>");
@@ -161,7 +160,7 @@ TEST_F(PrintTest, AFileIsQueuedUnderItsFullPathTrimmed) {
   Start();
   const Grid bar = WithMenuBar(under, 10);
   run.Type("<Alt+`>p");
-  Expect(WithMessageBox(bar, " Print File ", "File to print: "));
+  Expect(WithBox(bar, " Print File ", "File to print: "));
   run.Type("<Space><Space>readme.txt<Space><Enter>");
   Expect(bar);
   EXPECT_EQ(Read(spool / "README.TXT"), "to be printed\r\n");
@@ -195,7 +194,7 @@ TEST_F(PrintTest, TheSpoolersRefusalsAreReported) {
   fs::create_directory(run.drive / "SUBDIR");
   Start();
   const Grid bar = WithMenuBar(under, 10);
-  const Grid refused = WithMessageBox(bar, "", "Unable to print the file. Press any key...");
+  const Grid refused = WithBox(bar, "", "Unable to print the file. Press any key...");
   for (const char* name : {"MISSING.TXT", "NODIR\\X.TXT", "Q:\\X.TXT", "SUBDIR"}) {
     run.Type(std::string("<Alt+`>p") + name + "<Enter>");
     Expect(refused, name);
@@ -228,7 +227,7 @@ TEST(PrintRefusedTest, WithoutDos3OrTheSpoolerPrintSaysWhy) {
     run.Type("CLS<Enter>KEYLO<Enter>");
     const Grid under = run.Screen();
     run.Type("<Alt+`>p");
-    const Grid want = WithMessageBox(WithMenuBar(under, 10), "", c.message), got = run.Screen();
+    const Grid want = WithBox(WithMenuBar(under, 10), "", c.message), got = run.Screen();
     EXPECT_TRUE(got == want) << c.name << "\n" << GridDiff(want, got);
     run.Type("<Space><Esc>");
     EXPECT_TRUE(run.Screen() == under) << c.name;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "keylo/config_block.h"
 #include "keylo/keylo.h"
@@ -15,7 +14,6 @@
 namespace keylo::testing {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 
 struct Values {
   std::string keys[4] = {"<Alt>`", "<Alt>=", "<Alt>-", "<Alt><Space>"};
@@ -44,21 +42,7 @@ size_t BlockOffset(const Bytes& file) {
 }
 
 // A macro file with one macro on Alt+Q that types "ECHO PLAYED" and Enter.
-Bytes MacroFile() {
-  Bytes b = {0x87, 0x10, 0x00, 0x04};
-  auto word = [&b](uint16_t w) {
-    b.push_back(uint8_t(w));
-    b.push_back(uint8_t(w >> 8));
-  };
-  const std::string text = "ECHO PLAYED";
-  word(0x1000);
-  word(uint16_t(text.size() + 1));
-  for (char c : text) word(macro::CharToKey(uint8_t(c)));
-  word(macro::kEnterKey);
-  word(0xFFFF);
-  b.push_back(0);
-  return b;
-}
+Bytes MacroFile() { return MacroFileBytes().Typing(0x1000, "ECHO PLAYED", "").bytes(); }
 
 class ConfigureTest : public ::testing::Test {
  protected:
@@ -67,9 +51,7 @@ class ConfigureTest : public ::testing::Test {
     run.Type("CLS<Enter>" + command + "<Enter>");
     under = run.Screen();
   }
-  void Put(const std::string& name, const Bytes& b) {
-    std::ofstream(run.drive / name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-  }
+  void Put(const std::string& name, const Bytes& b) { session.Put(name, b); }
   void Expect(const Grid& want, const std::string& what = "") {
     const Grid got = run.Screen();
     EXPECT_TRUE(got == want) << what << "\n" << GridDiff(want, got);
@@ -86,7 +68,8 @@ class ConfigureTest : public ::testing::Test {
     EXPECT_NE(run.Text().find("\nPLAYED\n"), std::string::npos) << run.Text();
     return run.h->Ticks() - before;
   }
-  KeyloPc run;
+  Session session;
+  KeyloPc& run = session.run;
   Grid under;
 };
 
@@ -121,7 +104,7 @@ TEST_F(ConfigureTest, ANewHotKeyNeedsAShiftKeyAndAKeyNoOtherPopUpUses) {
   Start();
   run.Type("<Alt+`>c<Down><Down><Down><Enter>");
   const Grid bar = WithMenuBar(under, 7);
-  const Grid asking = WithMessageBox(bar, " New hot key for Screen reader ", "Press new hot key or ^@ to cancel");
+  const Grid asking = WithBox(bar, " New hot key for Screen reader ", "Press new hot key or ^@ to cancel");
   Expect(asking);
   struct Case {
     const char* keys;
@@ -224,15 +207,12 @@ TEST_F(ConfigureTest, ASavedConfigurationIsTheNextStartsAndChangesOnlyTheBlock) 
   under = run.Screen();
   run.Type("<Alt+`>c<Enter><Alt+F11>");
   run.Type("<Down><Down><Down><Down><Down><Enter>50<Enter>");
-  {
-    MessageWatch watch(run);
-    run.Type("<End><Enter>");
-    EXPECT_TRUE(watch.Saw("Configuration data saved...")) << ::testing::PrintToString(watch.seen);
-  }
+  const Grid bar = WithMenuBar(under, 7);
+  session.ExpectShown("<End><Enter>", WithBox(bar, "", "Configuration data saved..."));
   Values v;
   v.keys[0] = "<Alt><F11>";
   v.delay = "50";
-  Expect(WithConfigMenu(WithMenuBar(under, 7), 9, v));
+  Expect(WithConfigMenu(bar, 9, v));
 
   const Bytes saved = run.File("KEYLO.EXE");
   ASSERT_EQ(saved.size(), original.size());
@@ -267,27 +247,20 @@ TEST_F(ConfigureTest, AnExecutableUnderAnotherNameIsAskedForAndItsNameStored) {
   under = run.Screen();
   run.Type("<Alt+`>c<End><Enter>");
   const Grid bar = WithMenuBar(under, 7);
-  Expect(WithMessageBox(bar, "", "KEYLO.EXE not found. Press any key..."));
+  Expect(WithBox(bar, "", "KEYLO.EXE not found. Press any key..."));
   run.Type("<Space>");
   EXPECT_EQ(run.Screen().Text(5).substr(22, 36), " Enter full name of executable file ");
   EXPECT_EQ(run.Screen().Text(6).substr(6, 20), "File name: KEYLO.EXE");
   // Typed in lower case, taken in upper case.
-  {
-    MessageWatch watch(run);
-    run.Type("c:\\k2.exe<Enter>");
-    EXPECT_TRUE(watch.Saw("Configuration data saved...")) << ::testing::PrintToString(watch.seen);
-  }
+  session.ExpectShown("c:\\k2.exe<Enter>", WithBox(bar, "", "Configuration data saved..."));
   const Bytes k2 = run.File("K2.EXE");
   ConfigBlock got{};
   std::memcpy(&got, &k2[BlockOffset(k2)], sizeof got);
   EXPECT_EQ(ExeNameOf(got), "K2.EXE");
   // The next save finds the copy under its stored name without asking.
-  {
-    MessageWatch watch(run);
-    run.Type("<Enter>");
-    EXPECT_TRUE(watch.Saw("Configuration data saved...")) << ::testing::PrintToString(watch.seen);
-    EXPECT_FALSE(watch.Saw("K2.EXE not found. Press any key..."));
-  }
+  const std::vector<Grid> frames = session.Film("<Enter>");
+  EXPECT_NE(std::find(frames.begin(), frames.end(), WithBox(bar, "", "Configuration data saved...")), frames.end());
+  EXPECT_EQ(frames.back(), WithConfigMenu(bar, 9));
   run.Type("<Esc><Esc>");
   Expect(under);
 }
@@ -325,9 +298,7 @@ TEST_F(ConfigureTest, TheSaveRefusesWithTheReasonAndChangesNothing) {
   };
   for (const Case& c : cases) {
     run.Type("<Alt+`>c<End><Enter><Space>");
-    MessageWatch watch(run);
-    run.Type(std::string(c.name) + "<Enter>");
-    EXPECT_TRUE(watch.Saw(c.message)) << c.name << ::testing::PrintToString(watch.seen);
+    session.ExpectShown(std::string(c.name) + "<Enter>", WithBox(WithMenuBar(under, 7), "", c.message));
     run.Type("<Esc><Esc>");
     Expect(under, c.name);
   }
@@ -363,7 +334,7 @@ TEST(ConfigureSaveTest, AReadOnlyDriveAndAFullHeapAreReported) {
     run.Type("CLS<Enter>KEYLO<Enter>");
     const Grid under = run.Screen();
     run.Type("<Alt+`>c<End><Enter>");
-    const Grid want = WithMessageBox(WithMenuBar(under, 7), "", c.message), got = run.Screen();
+    const Grid want = WithBox(WithMenuBar(under, 7), "", c.message), got = run.Screen();
     EXPECT_TRUE(got == want) << c.name << "\n" << GridDiff(want, got);
     run.Type("<Space><Esc><Esc>");
     EXPECT_TRUE(run.Screen() == under) << c.name;
