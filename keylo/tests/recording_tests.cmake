@@ -3,6 +3,7 @@ if(TARGET keylo_test_pc)
   dospc_test(keylo_recording_test
     ${CMAKE_CURRENT_LIST_DIR}/recording_harness_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screen_reader_harness_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/popups_over_windemo_test.cpp
   )
   target_link_libraries(keylo_recording_test PRIVATE keylo_test_pc)
 endif()
