@@ -1,6 +1,7 @@
 // The topic index: the names of the indexed topics, in the order of the
 // sorted topic map, as a pick list of IndexColumns columns filled row by row
-// in the help window, scrolled by rows to keep the selection in view.
+// in the help window, spread over its width and scrolled by rows to keep the
+// selection in view.
 #include <algorithm>
 #include <string>
 
@@ -20,8 +21,13 @@ uint16_t HelpUnit::PickFromIndex(HelpWindow& hw) {
 
 void HelpUnit::DrawIndex(HelpWindow& hw, uint16_t first_row, uint16_t selected, uint8_t columns) {
   const uint16_t count = std::min(hw.Header.IndexedTopics, hw.Header.TopicSlots);
-  const uint8_t cell = uint8_t(hw.Header.NameSize - 1);
   const uint8_t inner = uint8_t(hw.Width - 2);
+  // The columns share the width inside the margins, so the names stand apart
+  // whenever there is room for a blank between them; a name is cut only
+  // where it is wider than that whole width.
+  const int text_width = std::max(1, hw.Width - 2 * kFirstTextColumn);
+  const uint8_t cell = uint8_t(std::clamp<int>(hw.Header.NameSize - 1, 1, text_width));
+  const uint8_t pitch = uint8_t(std::max<int>(cell, text_width / std::max<int>(1, columns)));
   for (uint8_t r = 0; r < hw.Height - 2; ++r) {
     const uint8_t screen_row = uint8_t(hw.Top + 1 + r);
     s_.WriteAt(std::string(inner, ' '), screen_row, uint8_t(hw.Left + 1), hw.Colors[ColorText]);
@@ -30,7 +36,7 @@ void HelpUnit::DrawIndex(HelpWindow& hw, uint16_t first_row, uint16_t selected, 
       if (item >= count) break;
       const std::string name = screen::PadRightBlanks(TopicName(hw, IndexEntry(hw, uint16_t(item))), cell);
       s_.WriteAt(std::string_view(name).substr(0, cell), screen_row,
-                 uint8_t(hw.Left + kFirstTextColumn + c * cell),
+                 uint8_t(hw.Left + kFirstTextColumn + c * pitch),
                  item == selected ? hw.Colors[ColorSelected] : hw.Colors[ColorText]);
     }
   }

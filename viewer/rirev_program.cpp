@@ -184,10 +184,12 @@ void RirevProgram::OpenHelpFile() {
   editor_->UpperCaseInput = true;
 }
 
-// As many index columns as names of NameSize cells fit inside the frame.
+// As many index columns as names with a blank behind each (NameSize cells)
+// fit inside the frame; none when no topic has a name.
 void RirevProgram::ChooseIndexColumns() {
   const int inner = std::max(1, int(hw_->Width) - 4);
-  hw_->IndexColumns = uint8_t(std::clamp(inner / std::max(1, int(hw_->Header.NameSize)), 1, 255));
+  const int name_size = hw_->Header.NameSize;
+  hw_->IndexColumns = name_size <= 1 ? 0 : uint8_t(std::clamp(inner / name_size, 1, 255));
 }
 
 void RirevProgram::DefinePopups() {

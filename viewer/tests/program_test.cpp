@@ -176,8 +176,8 @@ TEST_F(HelpWindowTest, TheIndexListsTheTopicsInTheirSortedOrderAndPicksOne) {
   Type("<F1>");
   const std::vector<std::string> w = WindowChars();
   EXPECT_EQ(w[0], "╒═══════════════ Topics ═══════════════╕");
-  EXPECT_EQ(w[1], "│ ContentsBeta    Alpha                │");
-  EXPECT_EQ(w[2], "│ AlphabetZeta                         │");
+  EXPECT_EQ(w[1], "│ Contents    Beta        Alpha        │");
+  EXPECT_EQ(w[2], "│ Alphabet    Zeta                     │");
   EXPECT_EQ(w[3], "│                                      │");
   EXPECT_EQ(WindowAttrs()[1], "F.SSSSSSSS.............................F");
   Type("<Right><Down>");

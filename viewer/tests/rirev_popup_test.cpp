@@ -100,6 +100,9 @@ TEST_F(RirevPopupTest, IndexPicksATopic) {
   Install();
   Type("<LShift+F3>");
   EXPECT_EQ(Chars(41, 14, 80, 14)[0], "╒═══════════════ Topics ═══════════════╕") << h_->Text();
+  // Four columns of names with a blank at least between them.
+  EXPECT_EQ(Chars(41, 15, 80, 16), (std::vector<std::string>{"│ Contents Beta     Alpha    Alphabet  │",
+                                                            "│ Zeta                                 │"}));
   Type("<Right><Right><Enter>");
   EXPECT_EQ(Head(41, 14), kAlphaHead) << h_->Text();
   Type("<Esc>");
