@@ -29,15 +29,32 @@ struct RirevKeyloTest : RirevTest {
 };
 
 TEST_F(RirevKeyloTest, KeyloFirstThenRirev) {
+  // RIREV in memory, in EMS and with swap files: KEYLO lies below it.
+  for (const char* options : {"HELP /N", "HELP", "HELP /D"}) {
+    Boot();
+    Type(std::string("KEYLO<Enter>RIREV ") + options + "<Enter>");
+    PopUpOverEachOther();
+    // The older one cannot go while the newer one holds the chains.
+    Type("KEYLO -U<Enter>");
+    EXPECT_TRUE(HasRow("Unable to unload KEYLO PLUS")) << options << "\n" << h_->Text();
+    Type("CLS<Enter>RIREV /U<Enter>KEYLO -U<Enter>");
+    EXPECT_TRUE(HasRow("RIREV removed from memory")) << options << "\n" << h_->Text();
+    EXPECT_TRUE(HasRow("KEYLO PLUS unloaded")) << options << "\n" << h_->Text();
+  }
+}
+
+// KEYLO loaded after a swapping RIREV has its handlers where RIREV's image
+// goes: RIREV does not pop up (a tone) until KEYLO is gone.
+TEST_F(RirevKeyloTest, SwappingRirevFirstThenKeylo) {
   Boot();
-  Type("KEYLO<Enter>RIREV HELP /N<Enter>");
-  PopUpOverEachOther();
-  // The older one cannot go while the newer one holds the chains.
-  Type("KEYLO -U<Enter>");
-  EXPECT_TRUE(HasRow("Unable to unload KEYLO PLUS")) << h_->Text();
-  Type("CLS<Enter>RIREV /U<Enter>KEYLO -U<Enter>");
+  Type("RIREV HELP<Enter>KEYLO<Enter>CLS<Enter>ECHO Alpha<LShift+F1>");
+  EXPECT_FALSE(HasRow("═ Alpha ═")) << h_->Text();
+  Type("<Enter><Alt+`>");
+  EXPECT_TRUE(HasRow(" KEYLO PLUS: Macro Processor ")) << h_->Text();
+  Type("<Esc>CLS<Enter>KEYLO -U<Enter>CLS<Enter>ECHO Alpha<LShift+F1>");
+  EXPECT_TRUE(HasRow("═ Alpha ═")) << h_->Text();
+  Type("<Esc><Enter>RIREV /U<Enter>");
   EXPECT_TRUE(HasRow("RIREV removed from memory")) << h_->Text();
-  EXPECT_TRUE(HasRow("KEYLO PLUS unloaded")) << h_->Text();
 }
 
 TEST_F(RirevKeyloTest, RirevFirstThenKeylo) {

@@ -5,6 +5,8 @@
 // swap files that cannot be written.
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "pc/devices/speaker.h"
 #include "resident/dos_calls.h"
@@ -73,11 +75,29 @@ class Hook1C : public pc::dos::NativeProgram {
   }
 };
 
+// EMSHOG n: allocates all free expanded-memory pages but n (they stay
+// allocated after it ends, as expanded memory does).
+class EmsHog : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override {
+    pc::Machine& m = ctx.machine;
+    pc::Regs q = resident::Scratch(m);
+    q.ax = 0x4200;
+    m.Int(0x67, q);
+    const uint16_t leave = uint16_t(std::stoi(ctx.command_tail));
+    q.ax = 0x4300;
+    q.bx = uint16_t(q.bx - leave);
+    m.Int(0x67, q);
+    return q.ah();
+  }
+};
+
 struct RirevSwapTest : RirevTest {
   RirevSwapTest() {
     cfg_.programs.Add("FILLER", [] { return std::make_shared<Filler>(); });
     cfg_.programs.Add("HOOK1C", [] { return std::make_shared<Hook1C>(); });
-    for (const char* name : {"FILLER", "HOOK1C"})
+    cfg_.programs.Add("EMSHOG", [] { return std::make_shared<EmsHog>(); });
+    for (const char* name : {"FILLER", "HOOK1C", "EMSHOG"})
       EXPECT_TRUE(pc::dos::WriteProgramImage(cfg_.programs, name, (drive_ / (std::string(name) + ".EXE")).string()));
   }
   // Types the installation and returns the row that begins with "Installing".
@@ -167,6 +187,18 @@ TEST_F(RirevSwapTest, PopupsAreTheSameFromEmsFromSwapFilesAndInMemory) {
     }
     ASSERT_EQ(shots.size(), in_memory.size());
     for (size_t i = 0; i < shots.size(); ++i) EXPECT_EQ(shots[i], in_memory[i]) << mode.options << " step " << i;
+  }
+}
+
+TEST_F(RirevSwapTest, EmsIsUsedOnlyWithRoomForTheImageAndTheMemoryUnderIt) {
+  // The image is below 16 KiB: one page for it, one for the memory under it.
+  for (const auto& [left, line] : {std::pair{2, "Installing RIREV in EMS"},
+                                   std::pair{1, "Installing RIREV with swap files in C:\\"}}) {
+    Boot();
+    Type("EMSHOG " + std::to_string(left) + "<Enter>CLS<Enter>RIREV HELP<Enter>");
+    EXPECT_TRUE(HasRow(line)) << h_->Text();
+    Type("CLS<Enter>ECHO Alpha<LShift+F1>");
+    EXPECT_TRUE(HasRow("═ Alpha ═")) << h_->Text();
   }
 }
 
@@ -264,6 +296,21 @@ TEST_F(RirevSwapTest, NoRoomToSaveTheMemoryUnderTheImageRefusesThePopup) {
   EXPECT_GT(ResidentBytes(), 0u);  // still there, and still removable
   Type("CLS<Enter>RIREV /U<Enter>");
   EXPECT_EQ(Row(4), "RIREV removed from memory");
+}
+
+TEST_F(RirevSwapTest, AnImageThatCannotBeReadInPutsTheMemoryBackAndRefusesThePopup) {
+  Install("HELP /D");
+  // Cut short: reading it in covers part of the memory, then fails.
+  const std::filesystem::path image = drive_ / "RIREV.SW1";
+  std::filesystem::resize_file(image, std::filesystem::file_size(image) / 2);
+  Type("CLS<Enter>FILLER<Enter>");
+  const std::vector<std::string> before = Grid();
+  const size_t from = ToneCount();
+  Type("<LShift+F1>");
+  EXPECT_EQ(TonesSince(from), (std::vector<std::pair<int, int>>{{400, 200}}));
+  EXPECT_EQ(Grid(), before);
+  Type("x");
+  EXPECT_EQ(Row(4), "Pattern intact") << h_->Text();
 }
 
 TEST_F(RirevSwapTest, AnImageThatCannotBeWrittenBackEndsRirevAfterThePopup) {
