@@ -183,7 +183,6 @@ void RirevProgram::SwapRestart() {
 // says so and removes itself when that is safe; otherwise it stays without
 // pop-ups until a second start removes it.
 void RirevProgram::AbandonSwapping() {
-  const std::shared_ptr<pc::dos::ProgramContext> keep = ctx_->shared_from_this();
   swap_broken_ = true;
   manager_->popups.DisablePopups();
   WaitOnMessage("Error attempting to swap memory - program aborting");

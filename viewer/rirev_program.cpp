@@ -107,6 +107,9 @@ void RirevProgram::StartUnits() {
   pc::Machine& m = ctx.machine;
   // The kernel first: what must stay in memory while the rest is swapped out.
   arena_ = std::make_unique<pc::RoutineArena>(m, *ctx.HeapAlloc(kArenaBytes), kArenaBytes, kRirevName);
+  // A routine still running when RIREV removes itself (from its service
+  // entry or a pop-up) keeps the program alive until it returns.
+  arena_->HoldWhileCallable(ctx.shared_from_this());
   name_ = *ctx.HeapAlloc(16);
   m.mem().WritePString(name_, kRirevName);
   const pc::FarPtr record = *ctx.HeapAlloc(resident::module_record::Size);
