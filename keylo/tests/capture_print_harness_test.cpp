@@ -101,6 +101,23 @@ TEST_F(CaptureAtThePromptTest, TheConsoleIsRefusedAndTheNameAskedAgain) {
     EXPECT_NE(entry.path().filename().string().substr(0, 3), "con") << entry.path();
 }
 
+// A drive that is not ready: the critical error ends the capture with its
+// message, and no question of the command interpreter's comes up.
+TEST_F(CaptureAtThePromptTest, ADriveThatIsNotReadyIsAnErrorToo) {
+  const fs::path a = run.drive / "A_DRIVE";
+  fs::create_directory(a);
+  run.config.drives['A'] = pc::DriveConfig{a, /*not_ready=*/true};
+  Start();
+  const Grid bar = WithMenuBar(under, 9);
+  run.Type("<Alt+`>aA:X.TXT<Enter>");
+  Expect(WithBox(bar, "", "Error writing file.. Press any key..."));
+  run.Type("<Space>");
+  Expect(bar);
+  run.Type("<Esc>");
+  Expect(under);
+  EXPECT_TRUE(fs::is_empty(a));
+}
+
 TEST_F(CaptureAtThePromptTest, AFullDriveIsReportedOnceAndThePcGoesOn) {
   uint64_t used = 0;
   for (const auto& entry : fs::recursive_directory_iterator(run.drive))

@@ -313,17 +313,19 @@ TEST_F(ConfigureTest, TheSaveRefusesWithTheReasonAndChangesNothing) {
 TEST(ConfigureSaveTest, AReadOnlyDriveAndAFullHeapAreReported) {
   struct Case {
     const char* name;
-    bool read_only;
+    bool read_only, write_protected;  // the write fails with a DOS error, with a critical error
     uint16_t memory;
     const char* message;
   };
   const Case cases[] = {
-      {"read only", true, 4096, "Error: Unable to write changes to KEYLO.EXE. Press any key..."},
-      {"no heap", false, 0, "Insufficient memory.... Press any key..."},
+      {"read only", true, false, 4096, "Error: Unable to write changes to KEYLO.EXE. Press any key..."},
+      {"write protected", false, true, 4096, "Error: Unable to write changes to KEYLO.EXE. Press any key..."},
+      {"no heap", false, false, 0, "Insufficient memory.... Press any key..."},
   };
   for (const Case& c : cases) {
     KeyloPc run;
     run.config.drives['C'].read_only = c.read_only;
+    run.config.drives['C'].write_protected = c.write_protected;
     run.WriteKeylo([&c](Bytes& f) {
       const size_t at = BlockOffset(f) + offsetof(ConfigBlock, MacroMemory);
       f[at] = uint8_t(c.memory);
