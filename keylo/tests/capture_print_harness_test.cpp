@@ -181,7 +181,10 @@ TEST_F(PrintTest, AFileIsQueuedUnderItsFullPathTrimmed) {
   run.Type("<Space><Space>readme.txt<Space><Enter>");
   Expect(bar);
   EXPECT_EQ(Read(spool / "README.TXT"), "to be printed\r\n");
-  run.Type("<Esc>");
+  // The name is the one Capture (and Read and Write) start from.
+  run.Type("a");
+  Expect(WithBox(WithMenuBar(under, 9), " Capture Screen ", "File to write: readme.txt"));
+  run.Type("<Esc><Esc>");
   Expect(under);
 }
 
