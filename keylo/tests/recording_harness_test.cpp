@@ -5,6 +5,7 @@
 
 #include "keylo/tests/keylo_session.h"
 #include "macro/key_text.h"
+#include "pc/devices/speaker.h"
 
 namespace keylo::testing {
 namespace {
@@ -126,6 +127,32 @@ TEST_F(RecordingTest, TriggersExpandIntoTheNameAndIntoTheRecording) {
   t.run.Type("<Alt+`>WOUT.MAC<Enter><Esc>");
   const Bytes want = MacroFileBytes().Keys(kF1, gre, "").Typing(kF5, "ECHO Gre", "Greet").bytes();
   EXPECT_EQ(t.run.File("OUT.MAC"), want);
+}
+
+// On a screen of 40 columns each hot key only beeps: Begin macro records
+// nothing, the screen reader reads nothing, and End macro stops the
+// recording and loses its keys.
+TEST_F(RecordingTest, OnAScreenOf40ColumnsTheHotKeysOnlyBeep) {
+  Start(MacroFileBytes().Typing(kF5, "ECHO OLD", "").bytes());
+  auto tones = [this] { return t.run.h->pc().Find<pc::Speaker>()->tones().size(); };
+  t.run.Type("MODE40<Enter>");
+  const View narrow = t.Now();
+  size_t before = tones();
+  t.run.Type("<Alt+=><wait 200><Alt+Space><wait 200>");
+  EXPECT_EQ(tones(), before + 2);
+  t.ExpectScreen(narrow);
+  t.run.Type("x<Alt+=><F5>Y");  // recording, from the prompt on
+  t.run.Type("MODE40<Enter>");
+  before = tones();
+  t.run.Type("<Alt+-><wait 200>");
+  EXPECT_EQ(tones(), before + 1);
+  t.run.Type("x");
+  const View prompt = t.Now();
+  t.run.Type("<Alt+->");  // not recording any more: nothing at all
+  t.ExpectScreen(prompt);
+  t.run.Type("<Alt+`>");
+  EXPECT_EQ(t.Count(), "0");  // F5's old macro went at Begin macro, the new one was lost
+  t.run.Type("<Esc>");
 }
 
 }  // namespace
