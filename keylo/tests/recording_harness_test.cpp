@@ -129,6 +129,42 @@ TEST_F(RecordingTest, TriggersExpandIntoTheNameAndIntoTheRecording) {
   EXPECT_EQ(t.run.File("OUT.MAC"), want);
 }
 
+// A full table or a full macro memory: the recorded macro and the screen
+// reader's are refused with the table's reason, and the screen comes back.
+TEST_F(RecordingTest, AFullTableOrMemoryRefusesTheNewMacro) {
+  MacroFileBytes full, big;
+  for (int i = 0; i < 100; ++i) full.Keys(KeyCode(0x1000 + i), {0x1E61}, "");
+  for (int i = 0; i < 2; ++i) big.Keys(KeyCode(0x3B00 + 0x100 * i), std::vector<KeyCode>(1000, 0x1E61), "");
+  const struct Case {
+    const char* file;
+    Bytes bytes;
+    const char* message;
+  } cases[] = {
+      {"FULL.MAC", full.bytes(), "Macro table overflow.... Press any key..."},
+      {"BIG.MAC", big.bytes(), "Insufficient memory.... Press any key..."},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.Put(c.file, c.bytes);
+    s.run.Boot();
+    s.run.Type("KEYLO<Enter>");
+    // Loaded by a second start: into the macro memory set aside.
+    s.run.Type("KEYLO " + std::string(c.file) + "<Enter>CLS<Enter>");
+    s.run.Type("<Alt+=><F5>");
+    s.run.Type("ECHO THIS TEXT IS MUCH TOO LONG FOR THE LAST FEW BYTES OF MACRO MEMORY<Enter>");
+    const View typed = s.Now();
+    s.run.Type("<Alt+->Named<Enter>");
+    s.ExpectGrid(WithBox(typed.grid, "", c.message));
+    s.run.Type("<Space>");
+    s.ExpectScreen(typed);
+    // The screen reader's block: the first row of the screen, all 80 columns.
+    s.run.Type("<Alt+Space><Ctrl+Home><Home><Down><Enter><End><Enter><F6>");
+    s.ExpectGrid(WithBox(typed.grid, "", c.message));
+    s.run.Type("<Space>");
+    s.ExpectScreen(typed);
+  }
+}
+
 // On a screen of 40 columns each hot key only beeps: Begin macro records
 // nothing, the screen reader reads nothing, and End macro stops the
 // recording and loses its keys.
