@@ -12,7 +12,10 @@ namespace viewer {
 namespace {
 
 constexpr uint16_t kArenaBytes = 0x100;
-constexpr uint16_t kStackBytes = 0x800;
+// The pop-ups' stack and the program's own: native code puts only interrupt
+// frames on them (well under a hundred bytes were seen), and both stay
+// resident with the kernel.
+constexpr uint16_t kStackBytes = 0x400;
 constexpr uint16_t kTextBytes = 0x200;
 constexpr uint8_t kServiceUnload = 1;
 constexpr pc::KeyCode kLoadFileKey = 0x3D00;  // F3
@@ -287,7 +290,7 @@ int RirevProgram::Main(pc::dos::ProgramContext& ctx) {
 
 void AddToCatalog(pc::dos::ProgramCatalog& catalog) {
   catalog.Add(kRirevName, [] { return std::make_shared<RirevProgram>(); },
-              pc::dos::ImageNeeds{.extra_paragraphs = 0x1000});
+              pc::dos::ImageNeeds{.stack_bytes = kStackBytes, .extra_paragraphs = 0x1000});
 }
 
 }  // namespace viewer

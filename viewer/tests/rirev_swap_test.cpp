@@ -212,7 +212,7 @@ TEST_F(RirevSwapTest, SwappingLeavesASmallBlockAndUnloadingTakesTheSwapFiles) {
   const uint32_t with_files = ResidentBytes();
   EXPECT_TRUE(Exists("RIREV.SW1"));
   EXPECT_EQ(with_ems, with_files);
-  EXPECT_LT(with_files, 5 * 1024u);
+  EXPECT_LT(with_files, 3 * 1024u);
   EXPECT_GT(in_memory, with_files + 4 * 1024u);
   // The image file holds everything above the kernel that was kept.
   EXPECT_EQ(std::filesystem::file_size(drive_ / "RIREV.SW1"), in_memory - with_files);
