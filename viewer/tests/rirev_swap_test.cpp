@@ -92,12 +92,49 @@ class EmsHog : public pc::dos::NativeProgram {
   }
 };
 
+// EMSUSER: maps four expanded-memory pages of its own into the page frame,
+// fills the frame with a pattern, writes "Alpha" and waits for a key; then
+// says whether its pages are still mapped there as it left them.
+class EmsUser : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override {
+    pc::Machine& m = ctx.machine;
+    pc::Regs q = resident::Scratch(m);
+    q.ax = 0x4100;
+    m.Int(0x67, q);
+    const uint32_t first = uint32_t(q.bx) * 16, end = first + 0x10000;
+    q.ax = 0x4300;
+    q.bx = 4;
+    m.Int(0x67, q);
+    const uint16_t handle = q.dx;
+    for (uint16_t page = 0; page < 4; ++page) {
+      q.ax = uint16_t(0x4400 | page);
+      q.bx = page;
+      q.dx = handle;
+      m.Int(0x67, q);
+    }
+    for (uint32_t at = first; at < end; ++at) m.mem().Write8(pc::FarPtr{uint16_t(at >> 4), uint16_t(at & 15)}, PatternAt(at));
+    Say(m, "Alpha ");
+    q.ax = 0x0800;
+    m.Int(0x21, q);
+    bool intact = true;
+    for (uint32_t at = first; at < end && intact; ++at)
+      intact = m.mem().Read8(pc::FarPtr{uint16_t(at >> 4), uint16_t(at & 15)}) == PatternAt(at);
+    Say(m, intact ? "\r\nPages intact\r\n" : "\r\nPages lost\r\n");
+    q.ax = 0x4500;
+    q.dx = handle;
+    m.Int(0x67, q);
+    return intact ? 0 : 1;
+  }
+};
+
 struct RirevSwapTest : RirevTest {
   RirevSwapTest() {
     cfg_.programs.Add("FILLER", [] { return std::make_shared<Filler>(); });
     cfg_.programs.Add("HOOK1C", [] { return std::make_shared<Hook1C>(); });
     cfg_.programs.Add("EMSHOG", [] { return std::make_shared<EmsHog>(); });
-    for (const char* name : {"FILLER", "HOOK1C", "EMSHOG"})
+    cfg_.programs.Add("EMSUSER", [] { return std::make_shared<EmsUser>(); });
+    for (const char* name : {"FILLER", "HOOK1C", "EMSHOG", "EMSUSER"})
       EXPECT_TRUE(pc::dos::WriteProgramImage(cfg_.programs, name, (drive_ / (std::string(name) + ".EXE")).string()));
   }
   // Types the installation and returns the row that begins with "Installing".
@@ -240,6 +277,14 @@ TEST_F(RirevSwapTest, AProgramLoadedAfterwardsKeepsItsMemoryAcrossAPopup) {
   }
 }
 
+TEST_F(RirevSwapTest, AProgramsOwnExpandedMemoryPagesStayMappedAcrossAPopup) {
+  Install("HELP");
+  Type("CLS<Enter>EMSUSER<Enter><LShift+F1>");
+  EXPECT_TRUE(HasRow("═ Alpha ═")) << h_->Text();
+  Type("<Esc>x");
+  EXPECT_EQ(Row(4), "Pages intact") << h_->Text();
+}
+
 TEST_F(RirevSwapTest, APopupIsRefusedWhileALaterProgramsHandlerLiesUnderTheImage) {
   Install("HELP");
   Type("CLS<Enter>HOOK1C<Enter>CLS<Enter>ECHO Alpha");
@@ -329,6 +374,20 @@ TEST_F(RirevSwapTest, AnImageThatCannotBeWrittenBackEndsRirevAfterThePopup) {
   EXPECT_EQ(ResidentBytes(), 0u);
   Type("CLS<Enter>RIREV /U<Enter>");
   EXPECT_EQ(Row(4), "RIREV not currently installed");
+}
+
+TEST_F(RirevSwapTest, MemoryThatCannotBeReadBackStopsThePcWithTheRestartMessage) {
+  Install("HELP /D");
+  Type("CLS<Enter>FILLER<Enter><LShift+F1>");
+  ASSERT_TRUE(HasRow("═ Alpha ═")) << h_->Text();
+  // While the window is up, the saved memory is cut short.
+  const std::filesystem::path saved = drive_ / "RIREV.SW2";
+  std::filesystem::resize_file(saved, std::filesystem::file_size(saved) / 2);
+  Type("<Esc>");
+  EXPECT_EQ(Row(1), "Fatal error swapping between file and memory. Restart with <Ctrl>,<Alt><Del>.");
+  EXPECT_EQ(h_->state(), pc::GuestState::Idle);
+  Type("x<Enter>");
+  EXPECT_EQ(Row(4), "") << "nothing runs on";
 }
 
 TEST_F(RirevSwapTest, SwapFileNamesAreFullPathsOfAtMost64Characters) {
