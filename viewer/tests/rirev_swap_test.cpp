@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "pc/devices/speaker.h"
+#include "pc/standins/ems_driver.h"
 #include "resident/dos_calls.h"
 #include "viewer/tests/rirev_fixture.h"
 
@@ -245,6 +246,10 @@ TEST_F(RirevSwapTest, SwappingLeavesASmallBlockAndUnloadingTakesTheSwapFiles) {
   Install("HELP");
   const uint32_t with_ems = ResidentBytes();
   EXPECT_FALSE(Exists("RIREV.SW1"));
+  const pc::standins::EmsDriver& ems = *h_->pc().Find<pc::standins::EmsDriver>();
+  EXPECT_EQ(ems.FreePages(), pc::standins::EmsDriver::kTotalPages - 2);  // the image and the memory under it
+  Type("CLS<Enter>RIREV /U<Enter>");
+  EXPECT_EQ(ems.FreePages(), pc::standins::EmsDriver::kTotalPages);
   Install("HELP /D");
   const uint32_t with_files = ResidentBytes();
   EXPECT_TRUE(Exists("RIREV.SW1"));
