@@ -109,11 +109,11 @@ void Machine::CallFar(FarPtr target, Regs& r) {
 
 void Machine::Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int) {
   // The routine that jumped last, named only if the jump ends in a fault.
-  std::shared_ptr<RoutineEntry> jumped_entry;
+  RoutineRef jumped_entry;
   FarPtr jumped_at{};
   bool jumped = false;
   for (;;) {
-    std::shared_ptr<RoutineEntry> entry = routines_.Find(target.Linear());
+    RoutineRef entry = routines_.Find(target.Linear());
     Exit exit;
     if (entry) {
       r.cs = target.segment;

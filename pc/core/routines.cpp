@@ -1,5 +1,7 @@
 #include "pc/core/routines.h"
 
+#include <utility>
+
 namespace pc {
 
 RoutineHandle& RoutineHandle::operator=(RoutineHandle&& o) noexcept {
@@ -19,30 +21,64 @@ void RoutineHandle::Release() {
   table_ = nullptr;
 }
 
-void RoutineTable::Add(std::shared_ptr<RoutineEntry> entry) {
-  entries_[entry->address.Linear()] = std::move(entry);
+// The table lists the entry no more when this runs, and the lookups are
+// forgotten after it: destroying a routine may run code that looks routines up.
+void RoutineTable::Retire(std::shared_ptr<RoutineEntry> entry) {
+  if (entry->refs > 0) {
+    entry->retired = true;
+    retired_.push_back(std::move(entry));
+  }
+  entry.reset();
+  ForgetLookups();
 }
 
-void RoutineTable::Remove(uint32_t linear) { entries_.erase(linear); }
+void RoutineTable::Reap(RoutineEntry* entry) {
+  for (auto& held : retired_) {
+    if (held.get() != entry) continue;
+    std::shared_ptr<RoutineEntry> last = std::move(held);
+    held = std::move(retired_.back());
+    retired_.pop_back();
+    return;  // `last` goes here, out of the list: its routine may remove routines too
+  }
+}
+
+void RoutineTable::Add(std::shared_ptr<RoutineEntry> entry) {
+  ForgetLookups();
+  std::shared_ptr<RoutineEntry> replaced = std::exchange(entries_[entry->address.Linear()], std::move(entry));
+  if (replaced) Retire(std::move(replaced));
+}
+
+void RoutineTable::Remove(uint32_t linear) {
+  auto it = entries_.find(linear);
+  if (it == entries_.end()) return;
+  std::shared_ptr<RoutineEntry> gone = std::move(it->second);
+  entries_.erase(it);
+  Retire(std::move(gone));
+}
 
 void RoutineTable::Remove(const std::shared_ptr<RoutineEntry>& entry) {
   auto it = entries_.find(entry->address.Linear());
-  if (it != entries_.end() && it->second == entry) entries_.erase(it);
+  if (it == entries_.end() || it->second != entry) return;
+  Remove(it->first);
 }
 
 size_t RoutineTable::RemoveRange(uint32_t first, uint32_t last) {
+  std::vector<std::shared_ptr<RoutineEntry>> gone;
   auto it = entries_.lower_bound(first);
-  size_t n = 0;
   while (it != entries_.end() && it->first <= last) {
+    gone.push_back(std::move(it->second));
     it = entries_.erase(it);
-    ++n;
   }
-  return n;
+  ForgetLookups();
+  for (auto& entry : gone) Retire(std::move(entry));
+  return gone.size();
 }
 
-std::shared_ptr<RoutineEntry> RoutineTable::Find(uint32_t linear) const {
+RoutineEntry* RoutineTable::FindAndRemember(uint32_t linear) {
   auto it = entries_.find(linear);
-  return it == entries_.end() ? nullptr : it->second;
+  RoutineEntry* entry = it == entries_.end() ? nullptr : it->second.get();
+  cache_[CacheIndex(linear)] = CacheSlot{linear, entry};
+  return entry;
 }
 
 }  // namespace pc

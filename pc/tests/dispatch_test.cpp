@@ -1,6 +1,8 @@
 // Interrupt dispatch: vectors, chains, return conventions and faults.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "pc/core/machine.h"
 
 namespace pc {
@@ -158,6 +160,55 @@ TEST_F(DispatchTest, ReleasingAMemoryRangeUnregistersItsRoutines) {
   auto again = m.Register(FarPtr{0x5000, 0x10}, "new", "hook", [](Regs&) { return Exit::Iret(); });
   h.Release();
   EXPECT_EQ(m.routines().size(), 1u);
+}
+
+// A routine that lets go of its own memory runs to its end with what it
+// captured, and is destroyed as soon as it returns; a jump it makes after
+// that still names it if the jump faults.
+TEST_F(DispatchTest, ARoutineReleasingItselfRunsToItsEndAndGoesWhenItReturns) {
+  auto alive = std::make_shared<int>(0x4321);
+  std::weak_ptr<int> watch = alive;
+  auto h = m.Register(FarPtr{0x5000, 0x10}, "tsr", "unloading hook", [this, alive](Regs& q) {
+    m.ReleaseRoutines(0x50000, 0x5FFFF);
+    q.ax = uint16_t(*alive);  // the capture is still there
+    return Exit::Iret();
+  });
+  alive.reset();
+  m.SetVector(0x60, FarPtr{0x5000, 0x10});
+  m.Int(0x60, r);
+  EXPECT_EQ(r.ax, 0x4321);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(m.routines().size(), 0u);
+
+  auto j = m.Register(FarPtr{0x5000, 0x20}, "tsr", "leaving hook", [this](Regs&) {
+    m.ReleaseRoutines(0x50000, 0x5FFFF);
+    return Exit::JumpTo(FarPtr{0x2345, 0x30});
+  });
+  m.SetVector(0x61, FarPtr{0x5000, 0x20});
+  EXPECT_THROW(m.Int(0x61, r), FaultUnwind);
+  EXPECT_NE(m.fault().find("(jump from leaving hook at 5000:0020)"), std::string::npos) << m.fault();
+}
+
+// Lookups are remembered between calls; every change of the table is seen
+// by the next call (a routine replaced, removed, or added where none was).
+TEST_F(DispatchTest, TheNextCallSeesEveryChangeOfTheRoutines) {
+  const FarPtr at{0x6000, 0x40};
+  m.SetVector(0x62, at);
+  m.mem().Write8(at, kIretOpcode);
+  r.ax = 0;
+  m.Int(0x62, r);  // no routine: the IRET byte
+  EXPECT_EQ(r.ax, 0);
+  auto first = m.Register(at, "a", "first", [](Regs& q) { q.ax = 1; return Exit::Iret(); });
+  m.Int(0x62, r);
+  EXPECT_EQ(r.ax, 1);
+  auto second = m.Register(at, "b", "second", [](Regs& q) { q.ax = 2; return Exit::Iret(); });
+  m.Int(0x62, r);
+  EXPECT_EQ(r.ax, 2);
+  second.Release();
+  m.mem().Write8(at, kIretOpcode);
+  r.ax = 0;
+  m.Int(0x62, r);
+  EXPECT_EQ(r.ax, 0);
 }
 
 TEST_F(DispatchTest, ResumePointsUnwindNativeFrames) {
