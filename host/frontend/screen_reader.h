@@ -1,8 +1,8 @@
-// Reads the PC's text screen into a Frame. With a display adapter in the
-// PC, from what its registers say the monitor shows (CRTC start address,
-// cursor location and shape, the blink bit); otherwise from the BIOS data
-// area: mode, columns, rows, page start, cursor and the mode control value
-// at 0040:0065. Cells come from video memory (B000h in mode 7, else B800h).
+// Reads the PC's text screen into a Frame: what the display adapter's
+// registers say the monitor shows (CRTC start address, cursor location and
+// shape, the blink bit), the cells from the video memory they point at.
+// What the BIOS data area says of the screen is read by the harness's
+// screen capture (pc/harness/screen_capture.h), not here.
 #pragma once
 
 #include <cstdint>

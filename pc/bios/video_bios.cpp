@@ -60,7 +60,7 @@ VideoBios::Screen VideoBios::Current() const {
   s.text = s.mode <= 3 || s.mode == 7;
   s.columns = mem_.Read16(bda::At(bda::kColumns));
   if (s.columns == 0) s.columns = 80;
-  s.rows = traits_.ega_class || traits_.mcga ? mem_.Read8(bda::At(bda::kRowsMinus1)) + 1 : 25;
+  s.rows = traits_.keeps_row_count() ? mem_.Read8(bda::At(bda::kRowsMinus1)) + 1 : 25;
   s.segment = s.mode == 7 ? video::kMonoSegment : video::kColourSegment;
   s.page_size = mem_.Read16(bda::At(bda::kPageSize));
   s.page = mem_.Read8(bda::At(bda::kActivePage));

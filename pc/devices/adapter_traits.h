@@ -21,6 +21,9 @@ struct AdapterTraits {
   uint8_t ega_switches = 0;    // INT 10h 12h/10h CL and 0040:0088
   bool mono_monitor = false;   // an EGA driving a monochrome monitor
   int text_lines = 200;        // scan lines of the text screen
+
+  // Whether the BIOS keeps the screen's rows - 1 at 0040:0084 (else 25 rows).
+  constexpr bool keeps_row_count() const { return ega_class || mcga; }
 };
 
 constexpr AdapterTraits TraitsOf(Adapter a) {

@@ -1,6 +1,7 @@
 #include "pc/harness/screen_capture.h"
 
 #include "pc/abi/bda.h"
+#include "pc/devices/adapter_traits.h"
 #include "pc/text/cp437.h"
 
 namespace pc {
@@ -8,10 +9,6 @@ namespace pc {
 namespace {
 constexpr uint8_t kMonoMode = 0x07;
 constexpr uint8_t kCursorHidden = 0x20;
-
-bool KeepsRowCount(Adapter a) {
-  return a == Adapter::Mcga || a == Adapter::Ega || a == Adapter::EgaMono || a == Adapter::Vga;
-}
 
 FarPtr Cell(const ScreenGeometry& g, int row, int column) {
   return FarPtr{g.segment, uint16_t(g.page_start + (row * g.columns + column) * 2)};
@@ -24,7 +21,7 @@ ScreenGeometry ReadGeometry(const Memory& mem, Adapter adapter) {
   const uint16_t columns = mem.Read16(bda::At(bda::kColumns));
   if (columns != 0 && columns <= 132) g.columns = columns;
   const uint8_t rows_minus_1 = mem.Read8(bda::At(bda::kRowsMinus1));
-  if (KeepsRowCount(adapter) && rows_minus_1 != 0) g.rows = rows_minus_1 + 1;
+  if (TraitsOf(adapter).keeps_row_count() && rows_minus_1 != 0) g.rows = rows_minus_1 + 1;
   g.page_start = mem.Read16(bda::At(bda::kPageStart));
   return g;
 }
