@@ -17,6 +17,7 @@
 
 #include "helpc/hlpcomp.h"
 #include "helpc/tests/mem_file_api.h"
+#include "pc/harness/temp_dir.h"
 
 namespace {
 
@@ -29,17 +30,13 @@ struct Result {
 
 class HostToolTest : public ::testing::Test {
  protected:
+  pc::TempDir temp_{"hlpcomp_tool"};
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "hlpcomp_tool_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    root_ = temp_.path();
     dir_ = root_ / "work";
     fs::create_directories(dir_ / "docs");
     fs::create_directories(root_ / "outside");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   static void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }

@@ -14,6 +14,7 @@
 
 #include "keylo/macro_file_format.h"
 #include "keylo/macro_file_text.h"
+#include "pc/harness/temp_dir.h"
 
 namespace {
 
@@ -180,12 +181,11 @@ TEST(MacroFileText, BuildReadsTheListingNotation) {
 
 class MacfileToolTest : public ::testing::Test {
  protected:
+  pc::TempDir temp_{"macfile_test"};
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("macfile_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    ASSERT_FALSE(temp_.path().empty());
+    dir_ = temp_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void Write(const std::string& name, const Bytes& b) {
     std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));

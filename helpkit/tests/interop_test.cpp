@@ -13,24 +13,14 @@
 
 #include "helpkit/archive.h"
 #include "helpkit/tests/test_data.h"
+#include "pc/harness/temp_dir.h"
 
 namespace helpkit {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "lzhtest-XXXXXX").string();
-    path_ = ::mkdtemp(t.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using pc::TempDir;
 
 void WriteBytes(const fs::path& p, const std::vector<uint8_t>& b) {
   std::ofstream f(p, std::ios::binary);

@@ -18,6 +18,7 @@
 #include "pc/harness/harness.h"
 #include "shell/program.h"
 #if HELPKIT_WITH_RIREV
+#include "pc/harness/temp_dir.h"
 #include "viewer/rirev_program.h"
 #endif
 
@@ -31,18 +32,7 @@ std::vector<uint8_t> ReadBytes(const fs::path& p) {
   return {std::istreambuf_iterator<char>(f), {}};
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "helpkit-XXXXXX").string();
-    path_ = ::mkdtemp(t.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using pc::TempDir;
 
 const fs::path kDrive = DOSPC_DRIVE;
 const fs::path kKit = HELPKIT_KIT;

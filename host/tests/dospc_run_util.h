@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "pc/harness/temp_dir.h"
+
 namespace dospc_test {
 
 inline std::string Slurp(const std::filesystem::path& p) {
@@ -31,23 +33,7 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// A fresh directory for one test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dospc-test-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using pc::TempDir;
 
 struct RunResult {
   int status = -1;

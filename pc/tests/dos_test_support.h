@@ -14,6 +14,7 @@
 #include <string>
 
 #include "pc/dos/dos.h"
+#include "pc/harness/temp_dir.h"
 #include "pc/pc.h"
 #include "pc/program/exe_image.h"
 
@@ -21,22 +22,7 @@ namespace pc::dos::testing {
 
 namespace fs = std::filesystem;
 
-// A temporary host directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "dos_test_XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using pc::TempDir;
 
 inline void WriteFile(const fs::path& p, std::string_view bytes) {
   std::ofstream f(p, std::ios::binary | std::ios::trunc);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "pc/dosapi/host_file_api.h"
+#include "pc/harness/temp_dir.h"
 
 namespace pc::dosapi {
 namespace {
@@ -22,17 +23,13 @@ namespace fs = std::filesystem;
 
 class HostFileApiTest : public ::testing::Test {
  protected:
+  pc::TempDir temp{"host_file_api"};
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "host_file_api_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    ASSERT_FALSE(temp.path().empty());
+    root = temp.path();
     fs::create_directories(root / "drive" / "SUB");
     fs::create_directories(root / "outside");
     dir = root / "drive";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
   static void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
   static std::string Get(const fs::path& p) {

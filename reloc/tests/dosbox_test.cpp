@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "pc/harness/temp_dir.h"
 #include "reloc/quibex.h"
 #include "reloc/tests/sample_kit.h"
 
@@ -66,9 +67,8 @@ TEST(QuibexDosbox, RewrittenProbeFindsAndAppliesItsBlock) {
     MemFileApi io;
     io.Put("PROBE.EXE", probe);
     ASSERT_EQ(RunQuibex(c.build, io, c.args), 0) << io.stdout_text;
-    const fs::path dir = MakeTempDir();
-    EXPECT_EQ(RunUnderDosbox(dir, io.Get("PROBE.EXE")), c.expected);
-    fs::remove_all(dir);
+    const pc::TempDir dir{"reloc"};
+    EXPECT_EQ(RunUnderDosbox(dir.path(), io.Get("PROBE.EXE")), c.expected);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "pc/harness/temp_dir.h"
 #include "reloc/quibex.h"
 #include "reloc/tests/sample_kit.h"
 
@@ -59,16 +60,13 @@ class QuibexHostTool : public ::testing::Test {
     RELOC_REQUIRE_FASM();
     exe = Segments(2, 3);
     ASSERT_FALSE(exe.empty());
-    base = MakeTempDir();
+    ASSERT_FALSE(temp.path().empty());
+    base = temp.path();
     dir = base / "work";
     fs::create_directories(dir / "sub");
     fs::create_directories(base / "outside");
   }
-  void TearDown() override {
-    std::error_code ec;
-    if (!base.empty()) fs::remove_all(base, ec);
-  }
-
+  pc::TempDir temp{"reloc"};
   Bytes exe;
   fs::path base, dir;
 };

@@ -7,17 +7,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "pc/harness/temp_dir.h"
 #include "reloc/quibex.h"
 
 namespace reloc::testing {
 
 bool HaveFasm() { return std::filesystem::exists(RELOC_FASM); }
-
-std::string MakeTempDir() {
-  std::string pattern = ::testing::TempDir() + "reloc_XXXXXX";
-  if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-  return pattern;
-}
 
 std::string Head(Build build) {
   std::string s = "\n";
@@ -46,7 +41,8 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 }
 
 Bytes Assemble(const std::string& source, const std::vector<std::string>& defines) {
-  const std::string dir = MakeTempDir();
+  const pc::TempDir temp{"reloc"};
+  const std::string dir = temp.path().string();
   const std::string out = dir + "/out.exe";
   std::string cmd = std::string(RELOC_FASM) + " -m 262144";
   for (const std::string& d : defines) cmd += std::string(" -d ") + d;
@@ -55,9 +51,7 @@ Bytes Assemble(const std::string& source, const std::vector<std::string>& define
     ADD_FAILURE() << "fasm failed: " << cmd;
     return {};
   }
-  Bytes b = ReadFile(out);
-  std::filesystem::remove_all(dir);
-  return b;
+  return ReadFile(out);
 }
 
 Bytes Segments(int segs, int per, int pad) {

@@ -20,8 +20,6 @@ bool HaveFasm();
   } else                                \
     GTEST_SKIP() << "fasm is not installed"
 
-// A fresh empty directory for one test.
-std::string MakeTempDir();
 
 // Assembles reloc/samples/`source` with "-d" `defines`; empty (and a test
 // failure) when fasm fails.

@@ -10,8 +10,9 @@
 #include <filesystem>
 
 #include "pc/dos/dos.h"
-#include "pc/program/exe_image.h"
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
+#include "pc/program/exe_image.h"
 #include "resident/critical_error.h"
 #include "resident/remap.h"
 #include "resident/runtime.h"
@@ -66,12 +67,11 @@ class EndTest : public pc::dos::NativeProgram {
 };
 
 struct PromptPc {
-  fs::path dir;
+  pc::TempDir drive{"end_test"};
+  const fs::path dir = drive.path();
   std::unique_ptr<pc::Harness> h;
 
   PromptPc() {
-    std::string tmpl = (fs::temp_directory_path() / "end_test_XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     pc::PcConfig cfg;
     cfg.drives['C'].root = dir;
     shell::AddToCatalog(cfg.programs);
@@ -83,11 +83,6 @@ struct PromptPc {
     }
     h = std::make_unique<pc::Harness>(cfg);
     h->Boot();
-  }
-  ~PromptPc() {
-    h.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 

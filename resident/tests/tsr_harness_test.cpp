@@ -8,6 +8,7 @@
 #include "pc/abi/bda.h"
 #include "pc/dos/dos.h"
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 #include "pc/program/exe_image.h"
 #include "resident/tests/test_tsr.h"
 #include "shell/program.h"
@@ -17,15 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Drives C: and A: in one temporary folder.
 struct TempDir {
-  fs::path path;
+  pc::TempDir dir{"tsr_test"};
+  const fs::path path = dir.path();
   TempDir() {
-    path = fs::temp_directory_path() / ("tsr_test_" + std::to_string(::getpid()) + "_" +
-                                        std::to_string(reinterpret_cast<uintptr_t>(this)));
     fs::create_directories(path / "c");
     fs::create_directories(path / "a");
   }
-  ~TempDir() { fs::remove_all(path); }
 };
 
 struct TsrPc {

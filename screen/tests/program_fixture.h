@@ -16,6 +16,7 @@
 #include "pc/core/routine_arena.h"
 #include "pc/dos/dos.h"
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 #include "pc/program/exe_image.h"
 #include "pc/program/program.h"
 #include "screen/screen.h"
@@ -54,16 +55,6 @@ class ProgramTest : public ::testing::Test {
  protected:
   static constexpr char kFile[] = "TEST.EXE";
 
-  ProgramTest() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "screen_test_XXXXXX").string();
-    drive_ = ::mkdtemp(tmpl.data());
-  }
-  ~ProgramTest() override {
-    h_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(drive_, ec);
-  }
-
   void Install(ProgramBody body, std::vector<uint8_t> data = {}) {
     body_ = std::move(body);
     pc::dos::ExeSpec exe;
@@ -94,7 +85,8 @@ class ProgramTest : public ::testing::Test {
     return s;
   }
 
-  std::filesystem::path drive_;
+  pc::TempDir drive_dir_{"screen_test"};
+  const std::filesystem::path drive_ = drive_dir_.path();
   ProgramBody body_;
   std::unique_ptr<pc::Harness> h_;
   pc::dos::RunResult result_;

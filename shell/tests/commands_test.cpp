@@ -6,8 +6,8 @@ namespace shell::testing {
 namespace {
 
 TEST(Dir, NamesTheDriveTheFullPathAndTheFreeSpace) {
-  char tmpl[] = "/tmp/shell_d_XXXXXX";
-  const fs::path d_dir = ::mkdtemp(tmpl);
+  const pc::TempDir d{"shell_d"};
+  const fs::path& d_dir = d.path();
   fs::create_directories(d_dir / "DATA");
   std::ofstream(d_dir / "DATA" / "X.TXT") << "12345";
   {
@@ -25,7 +25,6 @@ TEST(Dir, NamesTheDriveTheFullPathAndTheFreeSpace) {
     EXPECT_EQ(s.Run("DIR A:<Enter>"), (Lines{"", "C:\\>DIR A:", "Invalid drive specification", "", "C:\\>"}));
     EXPECT_EQ(s.Run("A:<Enter>"), (Lines{"", "C:\\>A:", "Invalid drive specification", "", "C:\\>"}));
   }
-  fs::remove_all(d_dir);
 }
 
 TEST(Dir, WideRecursiveAndPaused) {

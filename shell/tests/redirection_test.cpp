@@ -58,8 +58,8 @@ TEST(Redirection, PipesChainAndCtrlCInMoreEndsThem) {
 }
 
 TEST(Redirection, APipeOnAWriteProtectedDriveKeepsItsFilesOnC) {
-  char tmpl[] = "/tmp/shell_ro_XXXXXX";
-  const fs::path ro = ::mkdtemp(tmpl);
+  const pc::TempDir ro_dir{"shell_ro"};
+  const fs::path& ro = ro_dir.path();
   {
     ShellPc s([&](pc::PcConfig& cfg) { cfg.drives['D'] = pc::DriveConfig{ro, false, true}; });
     EXPECT_EQ(s.Run("D:<Enter>ECHO piped | MORE<Enter>C:<Enter>"),
@@ -67,7 +67,6 @@ TEST(Redirection, APipeOnAWriteProtectedDriveKeepsItsFilesOnC) {
     EXPECT_TRUE(fs::is_empty(ro));
     EXPECT_TRUE(NoPipeFiles(s.dir));
   }
-  fs::remove_all(ro);
 }
 
 TEST(Redirection, SyntaxErrors) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 #include "pc/program/exe_image.h"
 #include "pc/program/program.h"
 #include "shell/program.h"
@@ -22,12 +23,11 @@ class RetCode : public pc::dos::NativeProgram {
 };
 
 struct ShellPc {
-  fs::path dir;
+  pc::TempDir drive{"shell_test"};
+  const fs::path dir = drive.path();
   std::unique_ptr<pc::Harness> h;
 
   ShellPc() {
-    dir = fs::temp_directory_path() / ("shell_test_" + std::to_string(::getpid()) + "_" +
-                                       std::to_string(reinterpret_cast<uintptr_t>(this)));
     fs::create_directories(dir / "SUB");
     pc::PcConfig cfg;
     cfg.drives['C'] = pc::DriveConfig{dir};
@@ -40,10 +40,6 @@ struct ShellPc {
     }
     h = std::make_unique<pc::Harness>(cfg);
     h->Boot();
-  }
-  ~ShellPc() {
-    h.reset();
-    fs::remove_all(dir);
   }
   void Write(const char* name, const std::string& text) { std::ofstream(dir / name) << text; }
   std::string Type(std::string_view keys) {

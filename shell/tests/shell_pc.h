@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 #include "pc/program/exe_image.h"
 #include "pc/program/program.h"
-#include "pc/harness/harness.h"
 #include "shell/program.h"
 
 namespace shell::testing {
@@ -40,12 +41,11 @@ class GetKey : public pc::dos::NativeProgram {
 };
 
 struct ShellPc {
-  fs::path dir;
+  pc::TempDir drive{"shell_test"};
+  const fs::path dir = drive.path();
   std::unique_ptr<pc::Harness> h;
 
   explicit ShellPc(const std::function<void(pc::PcConfig&)>& adjust = {}) {
-    char tmpl[] = "/tmp/shell_test_XXXXXX";
-    dir = ::mkdtemp(tmpl);
     fs::create_directories(dir / "SUB");
     pc::PcConfig cfg;
     cfg.drives['C'] = pc::DriveConfig{dir};
@@ -60,10 +60,6 @@ struct ShellPc {
     }
     h = std::make_unique<pc::Harness>(cfg);
     h->Boot();
-  }
-  ~ShellPc() {
-    h.reset();
-    fs::remove_all(dir);
   }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;

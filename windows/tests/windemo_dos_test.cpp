@@ -8,6 +8,7 @@
 
 #include "pc/dos/dos.h"
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 #include "pc/program/exe_image.h"
 #include "shell/program.h"
 #include "windows/program.h"
@@ -18,14 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Drive {
-  fs::path path;
-  Drive() {
-    path = fs::temp_directory_path() /
-           ("windemo_test_" + std::to_string(::getpid()) + "_" +
-            std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::create_directories(path);
-  }
-  ~Drive() { fs::remove_all(path); }
+  pc::TempDir dir{"windemo_test"};
+  const fs::path path = dir.path();
 };
 
 struct Screen {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "pc/harness/temp_dir.h"
 #include "pc/program/exe_image.h"
 
 namespace {
@@ -18,19 +19,15 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Drive {
-  fs::path path;
+  pc::TempDir dir{"windemo_dospc"};
+  const fs::path path = dir.path();
   Drive() {
-    path = fs::temp_directory_path() /
-           ("windemo_dospc_" + std::to_string(::getpid()) + "_" +
-            std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::create_directories(path);
     for (auto [file, program] : {std::pair{"COMMAND.COM", "COMMAND"}, std::pair{"WINDEMO.EXE", "WINDEMO"}}) {
       pc::dos::ExeSpec exe;
       exe.program = program;
       pc::dos::WriteExecutable(path / file, exe);
     }
   }
-  ~Drive() { fs::remove_all(path); }
 };
 
 std::string Slurp(const fs::path& p) {
