@@ -4,10 +4,16 @@
 #include "pc/devices/devices.h"
 #include "pc/dos/dos.h"
 #include "pc/standins/standins.h"
+#ifdef DOSPC_HAVE_CPU
+#include "pc/cpu/x86emu_cpu.h"
+#endif
 
 namespace pc {
 
 Pc::Pc(PcConfig config) : config_(std::move(config)), machine_(config_.clock) {
+#ifdef DOSPC_HAVE_CPU
+  machine_.InstallCpu(cpu::MakeX86emuCpu, RateOf(config_.cpu));
+#endif
   AddDevices(*this);
   AddBios(*this);
   AddDos(*this);

@@ -22,6 +22,13 @@ enum class KeyboardKind { Enhanced101, At84 };
 // ROM identification bytes that programs test (F000:FFEA, F000:B000).
 enum class RomId { None, Compaq, Zenith };
 
+// The processor real programs run on, as fast as the PC it belongs to.
+enum class CpuKind {
+  Pc8088,  // a 4.77 MHz 8088
+  At286,   // an 8 MHz AT
+  Fast,    // as fast as the host runs it
+};
+
 struct DosVersion {
   uint8_t major = 6;
   uint8_t minor = 22;
@@ -41,6 +48,7 @@ struct DriveConfig {
 
 struct PcConfig {
   ClockMode clock = ClockMode::Manual;
+  CpuKind cpu = CpuKind::At286;
   Adapter adapter = Adapter::Vga;
   int rows = 25;  // 25, 43 (EGA, VGA) or 50 (VGA)
   KeyboardKind keyboard = KeyboardKind::Enhanced101;
@@ -60,6 +68,18 @@ struct PcConfig {
   double disk_call_ms = 0;
   double print_screen_ms = 0;
 };
+
+// Timer cycles per instruction of each kind: about 0.33 million
+// instructions a second for the 8088, 1.2 million for the AT, and more
+// than the engine does for Fast.
+constexpr CpuRate RateOf(CpuKind kind) {
+  switch (kind) {
+    case CpuKind::Pc8088: return {18, 5};
+    case CpuKind::At286: return {1, 1};
+    case CpuKind::Fast: return {1, 32};
+  }
+  return {1, 1};
+}
 
 class Pc;
 

@@ -23,6 +23,9 @@ std::string Hex2(unsigned v) {
 
 Machine::Machine(ClockMode mode) : clock_mode_(mode), epoch_(std::chrono::steady_clock::now()) {
   ports_.Attach(Pic::kCommandPort, Pic::kDataPort, &pic_);
+  // Where x86 code called from native code returns: a marker the CPU traps
+  // on, and no routine (native code reaching it is a machine fault).
+  mem_.WriteBytes(kCodeReturnPoint, kRoutineMarker);
 }
 
 Machine::~Machine() { PowerOff(); }
@@ -107,7 +110,7 @@ void Machine::CallFar(FarPtr target, Regs& r) {
   });
 }
 
-void Machine::Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int) {
+void Machine::Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int, bool in_cpu) {
   // The routine that jumped last, named only if the jump ends in a fault.
   RoutineRef jumped_entry;
   FarPtr jumped_at{};
@@ -120,18 +123,21 @@ void Machine::Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int)
       r.ip = target.offset;
       Context scope(*this, r);
       exit = entry->routine(r);
+    } else if (HoldsCode(target)) {
+      // x86 code pops the frame itself.
+      if (in_cpu) {
+        r.cs = target.segment;
+        r.ip = target.offset;
+      } else {
+        CallCode(target, r);
+      }
+      return;
     } else if (mem_.Read8(target) == kIretOpcode) {
       exit = Exit::Iret();
     } else {
-      std::string report = "machine fault: ";
-      report += via_int ? "INT " + Hex2(via_vector) + "h" : std::string("far call");
-      if (jumped) {
-        const std::string from = jumped_entry ? jumped_entry->description + " at " + jumped_at.ToString()
-                                              : jumped_at.ToString();
-        report += " (jump from " + from + ")";
-      }
-      report += " reached " + target.ToString() + ", where there is no code";
-      Fault(report);
+      std::string from;
+      if (jumped) from = jumped_entry ? jumped_entry->description + " at " + jumped_at.ToString() : jumped_at.ToString();
+      NoCode(target, via_vector, via_int, from);
     }
     if (exit.kind != Exit::Kind::Jump) {
       PopFrame(exit.kind, r);
@@ -142,6 +148,14 @@ void Machine::Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int)
     jumped_at = target;
     target = exit.target;
   }
+}
+
+void Machine::NoCode(FarPtr target, uint8_t via_vector, bool via_int, const std::string& jump_from) {
+  std::string report = "machine fault: ";
+  report += via_int ? "INT " + Hex2(via_vector) + "h" : std::string("far call");
+  if (!jump_from.empty()) report += " (jump from " + jump_from + ")";
+  report += " reached " + target.ToString() + ", where there is no code";
+  Fault(report);
 }
 
 void Machine::PopFrame(Exit::Kind kind, Regs& r) {
@@ -203,6 +217,7 @@ void Machine::InterruptPoint() {
     Push16(frame, frame.ip);
     frame.flags &= uint16_t(~(flag::Interrupt | flag::Trap));
     ++irq_depth_;
+    ++irqs_delivered_;
     struct DepthGuard {
       int& d;
       ~DepthGuard() { --d; }

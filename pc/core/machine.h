@@ -7,6 +7,11 @@
 // interrupt points: each software interrupt, each port access and each
 // machine wait, while the current register image has IF set and the
 // interrupt controller allows it.
+//
+// Real x86 code runs beside the native routines (machine_code.cpp): memory
+// that DOS gave a real program holds code the CPU executes, in slices
+// between interrupt points, with virtual time growing with every
+// instruction.
 #pragma once
 
 #include <atomic>
@@ -20,6 +25,7 @@
 #include <thread>
 
 #include "pc/core/clock.h"
+#include "pc/core/cpu.h"
 #include "pc/core/far_ptr.h"
 #include "pc/core/memory.h"
 #include "pc/core/pic.h"
@@ -31,6 +37,16 @@
 namespace pc {
 
 inline constexpr uint8_t kIretOpcode = 0xCF;
+// Where x86 code called from native code returns to: the machine's own
+// routine slot in the ROM segment. Reaching it ends the run the call started.
+inline constexpr FarPtr kCodeReturnPoint{0xF000, 0xE600};
+
+// How fast the CPU runs in virtual time: `cycles` timer input cycles for
+// every `instructions` instructions it executes.
+struct CpuRate {
+  uint32_t cycles = 1;
+  uint32_t instructions = 1;
+};
 
 // What stopped a run of the guest (the answer of RunUntilIdle).
 enum class GuestState {
@@ -92,6 +108,25 @@ class Machine {
 
   // Delivers a pending hardware interrupt if IF is set and the controller allows.
   void InterruptPoint();
+
+  // ---- Real x86 code ---------------------------------------------------------
+  using CpuFactory = std::function<std::unique_ptr<cpu::Cpu>(Memory&, cpu::CpuHost&)>;
+  // Gives the machine a CPU (made when x86 code first runs). Without one,
+  // only native routines run.
+  void InstallCpu(CpuFactory make, CpuRate rate);
+  bool has_cpu() const { return bool(make_cpu_); }
+  void SetCpuRate(CpuRate rate) { cpu_rate_ = rate; }
+  CpuRate cpu_rate() const { return cpu_rate_; }
+  // Which memory holds x86 code (DOS answers: the blocks of real programs).
+  // A call, jump or interrupt to an address without a routine runs the CPU
+  // there if this says so; anything else stays a machine fault.
+  void SetCodeMemory(std::function<bool(FarPtr)> holds_code) { holds_code_ = std::move(holds_code); }
+  bool HoldsCode(FarPtr at) const { return make_cpu_ && holds_code_ && holds_code_(at); }
+  // Runs x86 code from r.cs:r.ip (a program's entry point) until the model
+  // unwinds: the program's exit, a power-off or a fault.
+  void RunCode(Regs& r);
+  // Instructions the CPU has executed so far.
+  uint64_t executed() const { return cpu_ ? cpu_->executed() : 0; }
 
   // Makes `r` the register image that CLI/STI and interrupt points see while
   // the scope lives (a program's main routine opens one for its registers).
@@ -164,7 +199,10 @@ class Machine {
   static constexpr uint16_t kCutShortError = 0x001F;
   template <class Body>
   void GuestCall(Regs& r, Body body);  // runs a guest call; see machine.cpp
-  void Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int);
+  // Runs what lies at `target` with its frame on r's stack. From native
+  // code, x86 code there runs as a nested call of the CPU; from the CPU
+  // (`in_cpu`), the CPU simply goes on there.
+  void Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int, bool in_cpu = false);
   void PopFrame(Exit::Kind kind, Regs& r);
   void RunDueEvents(Cycles limit);
   void GuestYield();             // at interrupt points: honour power-off, host requests, budget
@@ -173,6 +211,33 @@ class Machine {
   Cycles HostCycles() const;  // real-time mode: virtual time the host clock stands for
   std::chrono::steady_clock::time_point HostDeadline(Cycles at) const;
   void GuestMain(std::function<void(Machine&)> main);
+
+  // x86 code (machine_code.cpp).
+  struct CodeRun;
+  class CpuBridge final : public cpu::CpuHost {
+   public:
+    explicit CpuBridge(Machine& m) : m_(m) {}
+    bool SoftwareInterrupt(uint8_t n, Regs& r) override { return m_.CodeInterrupt(n, r); }
+    bool InvalidOpcode(Regs& r) override { return m_.CodeTrap(r); }
+    uint8_t In(uint16_t port) override { return m_.CodeIn(port); }
+    void Out(uint16_t port, uint8_t value) override { m_.CodeOut(port, value); }
+
+   private:
+    Machine& m_;
+  };
+  cpu::Cpu& TheCpu();
+  void CallCode(FarPtr target, Regs& r);  // native code calls x86 code: a nested run
+  void RunSlices(Regs& r, bool call);
+  uint64_t SliceBudget(const Regs& at) const;
+  void SliceEnd(cpu::Cpu& cpu);
+  void Halt(cpu::Cpu& cpu);
+  void PaceToHost();
+  void AccountInstructions();
+  bool CodeInterrupt(uint8_t n, Regs& r);
+  bool CodeTrap(Regs& r);
+  uint8_t CodeIn(uint16_t port);
+  void CodeOut(uint16_t port, uint8_t value);
+  [[noreturn]] void NoCode(FarPtr target, uint8_t via_vector, bool via_int, const std::string& jump_from);
 
   Memory mem_;
   PortBus ports_;
@@ -184,6 +249,17 @@ class Machine {
   Regs* current_ = nullptr;
   Cycles now_ = 0;
   int irq_depth_ = 0;
+  uint64_t irqs_delivered_ = 0;
+
+  // x86 code.
+  CpuFactory make_cpu_;
+  CpuRate cpu_rate_;
+  std::function<bool(FarPtr)> holds_code_;
+  CpuBridge cpu_bridge_{*this};
+  std::unique_ptr<cpu::Cpu> cpu_;
+  uint64_t accounted_ = 0;         // instructions already turned into virtual time
+  uint64_t rate_remainder_ = 0;    // the fraction of a cycle they left
+  CodeRun* code_run_ = nullptr;    // the innermost run of the CPU
   uint64_t next_resume_token_ = 1;
   std::string fault_;
   bool fault_pending_ = false;  // a fault inside an unwind, raised again after it

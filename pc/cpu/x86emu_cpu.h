@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "pc/cpu/cpu.h"
+#include "pc/core/cpu.h"
 
 namespace pc::cpu {
 

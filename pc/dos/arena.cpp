@@ -77,6 +77,19 @@ bool Arena::IsBlock(uint16_t segment) const {
   }
 }
 
+uint16_t Arena::OwnerAt(uint32_t linear) const {
+  const uint32_t paragraph = linear >> 4;
+  if (paragraph <= first_ || paragraph >= top_) return kOwnerFree;
+  uint16_t mcb = first_;
+  for (;;) {
+    const Mcb m = Read(mcb);
+    if (!Valid(m) || paragraph <= mcb) return kOwnerFree;
+    if (paragraph <= uint32_t(mcb) + m.size) return m.owner;
+    if (m.kind == 'Z') return kOwnerFree;
+    mcb = uint16_t(mcb + 1 + m.size);
+  }
+}
+
 uint16_t Arena::SizeOf(uint16_t segment) const { return Read(uint16_t(segment - 1)).size; }
 
 DosError Arena::Free(uint16_t segment, uint16_t& paragraphs) {

@@ -42,6 +42,9 @@ class Arena {
   DosError Blocks(std::vector<ArenaBlock>& out) const;
   uint16_t LargestFree() const;
   bool IsBlock(uint16_t segment) const;
+  // The owner of the allocated block that holds `linear` (kOwnerFree when
+  // the address lies in free memory, outside the arena or in an MCB).
+  uint16_t OwnerAt(uint32_t linear) const;
   uint16_t SizeOf(uint16_t segment) const;
   void SetOwner(uint16_t segment, uint16_t owner);
   void SetName(uint16_t segment, std::string_view name);

@@ -47,6 +47,7 @@ struct Process {
   uint16_t psp = 0;
   uint64_t resume_token = 0;
   bool resident = false;
+  bool x86 = false;  // real x86 code, run by the CPU (no native program bound)
   std::shared_ptr<ProgramContext> ctx;
 };
 
@@ -141,6 +142,8 @@ class Dos : public Component {
   uint16_t root_psp() const { return root_psp_; }
   void FreeBlock(uint16_t segment);           // 49h with routines released
   void BuildPsp(uint16_t psp, uint16_t top, uint16_t parent, uint16_t env, std::string_view tail);
+  // Whether `at` lies in memory of a real program (x86 code may run there).
+  bool HoldsProgramCode(FarPtr at) const;
 
   // State (plain members: the services read and write them).
   FarPtr dta;

@@ -75,6 +75,7 @@ void Dos::Boot(Pc&) {
   system_drive_ = drives_.Exists(system) ? system : default_drive;
   InstallVectors();
   BuildRootProcess();
+  machine().SetCodeMemory([this](FarPtr at) { return HoldsProgramCode(at); });
 }
 
 void Dos::InstallVectors() {

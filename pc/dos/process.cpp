@@ -20,13 +20,13 @@ std::string BaseName(const ResolvedPath& p) {
   return last.substr(0, last.find('.'));
 }
 
-// Whether this PC can run an image: it runs native programs only, so an
-// image of x86 code that no native program is bound to is refused as a bad
-// format (the caller says so) instead of being entered, which would end the
-// session with a machine fault. A CPU that runs x86 code would widen this.
-// An image bound to a program the catalog lacks still loads: starting it is
-// the machine fault that names the missing program.
-bool Runnable(const LoadImage& img) { return img.binding.has_value(); }
+// Whether this PC can run an image: one bound to a native program, or x86
+// code when the machine has a CPU. Without one, an image of x86 code is
+// refused as a bad format (the caller says so) instead of being entered,
+// which would end the session with a machine fault. An image bound to a
+// program the catalog lacks still loads: starting it is the machine fault
+// that names the missing program.
+bool Runnable(const LoadImage& img, const Machine& m) { return img.binding.has_value() || m.has_cpu(); }
 
 void BlankFcb(uint8_t* fcb) {
   std::memset(fcb, 0, 16);
@@ -101,6 +101,13 @@ void Dos::BuildRootProcess() {
   SetHandle(psp, 4, uint8_t(prn_sft));
 }
 
+bool Dos::HoldsProgramCode(FarPtr at) const {
+  const uint16_t owner = arena_.OwnerAt(at.Linear());
+  if (owner == kOwnerFree || owner == kOwnerDos) return false;
+  const auto it = processes_.find(owner);
+  return it != processes_.end() && it->second.x86;
+}
+
 void Dos::FreeBlock(uint16_t segment) {
   uint16_t paragraphs = 0;
   if (arena_.Free(segment, paragraphs) != DosError::None) return;
@@ -135,7 +142,7 @@ void Dos::Exec(Regs& r) {
   const bool exe_name = last.size() > 4 && last.substr(last.size() - 4) == ".EXE";
   LoadImage img;
   if (DosError e = ParseImage(file, exe_name, img); e != DosError::None) return Fail(r, e);
-  if (!Runnable(img)) return Fail(r, DosError::BadFormat);
+  if (!Runnable(img, machine())) return Fail(r, DosError::BadFormat);
 
   // The environment: the given one or the parent's, then (DOS 3+) the program's path.
   const uint16_t source = env_arg ? env_arg : mem().Read16(FarPtr{current_psp_, 0x2C});
@@ -197,7 +204,9 @@ void Dos::Exec(Regs& r) {
   cr.ds = cr.es = psp;
   if (img.exe) {
     const uint16_t load = uint16_t(psp + 0x10);
-    mem().WriteBytes(FarPtr{load, 0}, std::span<const uint8_t>(file).subspan(img.module_offset, img.module_bytes));
+    // By linear address: a module may be longer than one segment.
+    const uint32_t base = FarPtr{load, 0}.Linear();
+    for (uint32_t i = 0; i < img.module_bytes; ++i) mem().Write8(base + i, file[img.module_offset + i]);
     for (const auto& e : img.relocs) {
       const FarPtr at{uint16_t(load + e.segment), e.offset};
       mem().Write16(at, uint16_t(mem().Read16(at) + load));
@@ -227,7 +236,8 @@ void Dos::Exec(Regs& r) {
   if (img.binding) {
     if (const ProgramFactory* f = config().programs.Find(*img.binding)) ctx->program = (*f)();
   }
-  processes_[psp] = Process{psp, 0, false, ctx};
+  const bool x86 = !img.binding;
+  processes_[psp] = Process{psp, 0, false, x86, ctx};
 
   const FarPtr saved_dta = dta;
   current_psp_ = psp;
@@ -243,7 +253,10 @@ void Dos::Exec(Regs& r) {
   m.RunResumable([&](uint64_t token) {
     processes_[psp].resume_token = token;
     int code = 0;
-    if (ctx->program) {
+    if (x86) {
+      // Ends only through the program's exit (INT 20h, 21h/00h, 4Ch, 31h).
+      m.RunCode(ctx->regs);
+    } else if (ctx->program) {
       Machine::Context scope(m, ctx->regs);
       code = ctx->program->Main(*ctx);
     } else {

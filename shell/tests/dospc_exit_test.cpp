@@ -18,11 +18,13 @@ using dospc_test::TempDir;
 using dospc_test::WaitUntil;
 
 // A drive with the interpreter, the help compiler (which fails on a missing
-// source) and a file of x86 code (which is refused).
+// source) and a file of x86 code (which prints "tiny ran").
 void MakeDrive(const TempDir& dir) {
   ASSERT_TRUE(pc::dos::WriteExecutable(dir / "COMMAND.COM", pc::dos::ExeSpec{"COMMAND", {}}));
   ASSERT_TRUE(pc::dos::WriteExecutable(dir / "HLPCOMP.EXE", pc::dos::ExeSpec{"HLPCOMP", {}}));
-  std::ofstream(dir / "TINY.COM", std::ios::binary) << std::string("\xB4\x4C\xCD\x21", 4);
+  // MOV DX,010Ch; MOV AH,09h; INT 21h; MOV AX,4C00h; INT 21h; "tiny ran$"
+  std::ofstream(dir / "TINY.COM", std::ios::binary)
+      << std::string("\xBA\x0C\x01\xB4\x09\xCD\x21\xB8\x00\x4C\xCD\x21tiny ran\r\n$", 23);
 }
 
 TEST(DospcExit, HeadlessEndsWithStatusZero) {
@@ -49,7 +51,7 @@ TEST(DospcExit, InATerminalEndsWithStatusZero) {
                                                "; sleep 60"));
   ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("C:\\>") != std::string::npos; })) << t.Screen();
   t.Keys({"T", "I", "N", "Y", "Enter"});
-  ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("Cannot run TINY.COM") != std::string::npos; })) << t.Screen();
+  ASSERT_TRUE(WaitUntil([&] { return t.Screen().find("tiny ran") != std::string::npos; })) << t.Screen();
   t.Keys({"E", "X", "I", "T", "Enter"});
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); })) << t.Screen();
   EXPECT_EQ(Slurp(report), "status=0\n");

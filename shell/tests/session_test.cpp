@@ -1,11 +1,11 @@
 // The interpreter as the session of the PC: EXIT powers off, files of x86
-// code are refused without ending the session.
+// code run beside the native programs.
 #include "shell/tests/shell_pc.h"
 
 namespace shell::testing {
 namespace {
 
-// A small MZ image of real x86 code (MOV AX,4C00h; INT 21h), bound to no
+// A small MZ image of real x86 code (MOV AX,4C01h; INT 21h), bound to no
 // native program.
 std::string X86Exe() {
   std::string f(32, '\0');
@@ -16,7 +16,7 @@ std::string X86Exe() {
   f[10] = 0x10;     // min extra
   f[12] = char(0xFF), f[13] = char(0xFF);
   f[16] = 0x00, f[17] = 0x01;  // SP
-  f += std::string("\xB8\x00\x4C\xCD\x21", 5);
+  f += std::string("\xB8\x01\x4C\xCD\x21", 5);
   return f;
 }
 
@@ -35,14 +35,16 @@ TEST(Session, ExitFromASecondInterpreterReturnsToTheFirst) {
   EXPECT_EQ(s.Last(1), (Lines{"C:\\>"}));
 }
 
-TEST(Session, X86ProgramsAreRefusedAndTheSessionGoesOn) {
+TEST(Session, X86ProgramsRunAndTheSessionGoesOn) {
   ShellPc s;
   s.Write("RELOCS.EXE", X86Exe());
-  s.Write("TINY.COM", std::string("\xB4\x4C\xCD\x21", 4));
-  const Lines rows = s.Run("RELOCS<Enter>IF ERRORLEVEL 1 ECHO level one<Enter>TINY.COM<Enter>");
-  EXPECT_EQ(rows, (Lines{"", "C:\\>RELOCS", "Cannot run RELOCS.EXE: this PC runs only the programs of this system",
-                         "", "C:\\>IF ERRORLEVEL 1 ECHO level one", "level one", "", "C:\\>TINY.COM",
-                         "Cannot run TINY.COM: this PC runs only the programs of this system", "", "C:\\>"}));
+  // MOV DX,010Ch; MOV AH,09h; INT 21h; MOV AX,4C03h; INT 21h; "tiny ran$"
+  s.Write("TINY.COM", std::string("\xBA\x0C\x01\xB4\x09\xCD\x21\xB8\x03\x4C\xCD\x21tiny ran\r\n$", 23));
+  const Lines rows = s.Run("RELOCS<Enter>IF ERRORLEVEL 1 ECHO level one<Enter>TINY.COM<Enter>"
+                           "IF ERRORLEVEL 3 ECHO level three<Enter>");
+  EXPECT_EQ(rows, (Lines{"", "C:\\>RELOCS", "", "C:\\>IF ERRORLEVEL 1 ECHO level one", "level one", "",
+                         "C:\\>TINY.COM", "tiny ran", "", "C:\\>IF ERRORLEVEL 3 ECHO level three", "level three",
+                         "", "C:\\>"}));
   EXPECT_EQ(s.h->state(), pc::GuestState::Idle);
 }
 

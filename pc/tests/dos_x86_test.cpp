@@ -1,0 +1,118 @@
+// Real x86 programs under the DOS loader: .COM images bound to no native
+// program run on the CPU, end through every exit DOS has, stay resident
+// with handlers native code can call, and leave stale vectors that fault.
+// The programs are assembled by hand below.
+#include <string>
+#include <vector>
+
+#include "pc/tests/dos_test_support.h"
+
+namespace pc::dos::testing {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct X86Programs : DosFixture {
+  void Com(const std::string& name, const Bytes& code) {
+    WriteFile(drive.path() / name, std::string_view(reinterpret_cast<const char*>(code.data()), code.size()));
+  }
+  // Registers for a native call on the kernel's stack, outside any program.
+  static Regs KernelStack() {
+    Regs q;
+    q.ss = kKernelSegment;
+    q.sp = kStackTop;
+    q.flags = flag::Reserved | flag::Interrupt;
+    return q;
+  }
+};
+
+TEST_F(X86Programs, EveryExitEndsTheProgramWithItsCodeAndFreesItsMemory) {
+  struct Case {
+    const char* name;
+    Bytes code;
+    uint8_t code_out;
+    ExitType type;
+  };
+  const Case cases[] = {
+      {"RET.COM", {0xC3}, 0, ExitType::Normal},                           // ret (to INT 20h at PSP:0)
+      {"INT20.COM", {0xCD, 0x20}, 0, ExitType::Normal},                   // int 20h
+      {"FN00.COM", {0xB4, 0x00, 0xCD, 0x21}, 0, ExitType::Normal},        // mov ah,0; int 21h
+      {"FN4C.COM", {0xB8, 0x07, 0x4C, 0xCD, 0x21}, 7, ExitType::Normal},  // mov ax,4C07h; int 21h
+      {"KEEP.COM", {0xBA, 0x20, 0x00, 0xB8, 0x03, 0x31, 0xCD, 0x21}, 3, ExitType::Resident},  // dx=20h; ax=3103h
+  };
+  for (const Case& c : cases) Com(c.name, c.code);
+  std::vector<RunResult> results;
+  std::vector<uint32_t> free_after;
+  uint32_t free_before = 0, resident_paragraphs = 0;
+  Run([&](Machine&, Dos& d) {
+    free_before = d.MemReport().free_bytes;
+    for (const Case& c : cases) {
+      results.push_back(d.StartProgram(c.name, ""));
+      free_after.push_back(d.MemReport().free_bytes);
+    }
+    for (const ArenaBlock& b : d.MemReport().blocks)
+      if (b.name == "KEEP") resident_paragraphs = b.paragraphs;
+  });
+  ASSERT_EQ(results.size(), std::size(cases));
+  for (size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(results[i].error, DosError::None);
+    EXPECT_EQ(results[i].exit_code, cases[i].code_out);
+    EXPECT_EQ(results[i].exit_type, cases[i].type);
+    if (cases[i].type == ExitType::Normal) {
+      EXPECT_EQ(free_after[i], free_before);
+    }
+  }
+  EXPECT_EQ(resident_paragraphs, 0x20u);
+}
+
+TEST_F(X86Programs, OutputGoesThroughDosAndTheCommandTailIsInThePsp) {
+  // Prints the command tail at PSP:81h with function 40h, then "$"-text with 09h.
+  Com("ECHO.COM", {
+                      0xB4, 0x40,                    // mov ah,40h
+                      0xBB, 0x01, 0x00,              // mov bx,1
+                      0x8A, 0x0E, 0x80, 0x00,        // mov cl,[80h]
+                      0x30, 0xED,                    // xor ch,ch
+                      0xBA, 0x81, 0x00,              // mov dx,81h
+                      0xCD, 0x21,                    // int 21h
+                      0xB4, 0x09,                    // mov ah,9
+                      0xBA, 0x19, 0x01,              // mov dx,0119h
+                      0xCD, 0x21,                    // int 21h
+                      0xC3,                          // ret
+                      0x90,                          // (to 0119h)
+                      '|', 'o', 'k', '$',
+                  });
+  Run([](Machine&, Dos& d) { EXPECT_EQ(d.StartProgram("ECHO.COM", "one two").error, DosError::None); });
+  EXPECT_EQ(screen, " one two|ok");
+}
+
+TEST_F(X86Programs, AResidentHandlerServesNativeCallersAndAFreedOneFaults) {
+  // Sets INT 60h to PSP:0111h (MOV AX,1234h; IRET), then keeps 20h
+  // paragraphs (KEEP.COM) or ends normally (GONE.COM).
+  const Bytes hook = {0xB8, 0x60, 0x25, 0xBA, 0x11, 0x01, 0xCD, 0x21};  // mov ax,2560h; mov dx,0111h; int 21h
+  const Bytes handler = {0xB8, 0x34, 0x12, 0xCF};                       // mov ax,1234h; iret
+  Bytes keep = hook, gone = hook;
+  keep.insert(keep.end(), {0xBA, 0x20, 0x00, 0xB8, 0x00, 0x31, 0xCD, 0x21, 0x90});  // keep 20h paragraphs
+  gone.insert(gone.end(), {0xB8, 0x00, 0x4C, 0xCD, 0x21, 0x90, 0x90, 0x90, 0x90});  // end
+  keep.insert(keep.end(), handler.begin(), handler.end());
+  gone.insert(gone.end(), handler.begin(), handler.end());
+  Com("KEEP.COM", keep);
+  Com("GONE.COM", gone);
+  Regs served;
+  Run([&](Machine& m, Dos& d) {
+    EXPECT_EQ(d.StartProgram("KEEP.COM", "").exit_type, ExitType::Resident);
+    served = KernelStack();
+    m.Int(0x60, served);
+    d.StartProgram("GONE.COM", "");
+    Regs stale = KernelStack();
+    m.Int(0x60, stale);
+    ADD_FAILURE() << "a freed handler ran";
+  }, true);
+  EXPECT_EQ(served.ax, 0x1234);
+  EXPECT_EQ(served.sp, kStackTop);
+  EXPECT_EQ(pc->machine().state(), GuestState::Faulted);
+  EXPECT_NE(pc->machine().fault().find("INT 60h reached"), std::string::npos) << pc->machine().fault();
+}
+
+}  // namespace
+}  // namespace pc::dos::testing
