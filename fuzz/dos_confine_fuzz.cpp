@@ -4,7 +4,10 @@
 // directory of the drive; wherever it succeeds, the host path is followed
 // with the real file system and must end inside the drive: an existing
 // entry's real path, a missing one's real directory (and the name must not
-// be a link there). The directory listings may show nothing that leads out.
+// be a link there). What DOS then does with the path, walking it from the
+// root with no link followed, reaches it. The directory listings may show
+// nothing that leads out.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "pc/dos/beneath.h"
 #include "pc/dos/drives.h"
 
 namespace {
@@ -72,10 +76,14 @@ void CheckLeadsInside(const fs::path& root, const pc::dos::ResolvedPath& p) {
     Check(real == p.host);  // handed out link-free
     const fs::path entry_dir = fs::canonical(p.entry.parent_path(), ec);
     Check(p.parts.empty() || (!ec && pc::dos::WithinRoot(root, entry_dir)));
+    const pc::dos::Fd fd(pc::dos::OpenBeneath(root, p.host, O_PATH));
+    Check(fd.ok());
   } else {
     const fs::path dir = fs::canonical(p.host.parent_path(), ec);
     Check(!ec && pc::dos::WithinRoot(root, dir));
     Check(!fs::exists(fs::symlink_status(p.host, ec)));  // nothing to follow on create
+    pc::dos::EntryAt at;
+    Check(pc::dos::EntryBeneath(root, p.host, at));
   }
 }
 
