@@ -156,8 +156,16 @@ class Dos : public Component {
   ExitType last_exit_type = ExitType::Normal;
   uint8_t last_exit_code = 0;
   bool exit_fresh = false;
-  std::map<std::string, uint16_t> search_ids;  // find-first directories by DOS path
-  std::vector<std::string> search_dirs;
+  // Find-first directories (by host path; the DTA keeps the index), and
+  // what each one listed at its last find-first: find-next walks that
+  // listing instead of reading the directory again for every name.
+  struct SearchEntry {
+    std::string name;
+    std::filesystem::path host;
+    bool is_dir = false;
+  };
+  std::map<std::string, uint16_t> search_ids;
+  std::vector<std::vector<SearchEntry>> search_lists;
 
  private:
   const pc::Memory& mem_const() const { return pc_.machine().mem(); }

@@ -193,11 +193,14 @@ std::optional<uint64_t> Drives::FreeBytes(uint8_t drive) const {
   return used >= cfg->size_limit ? 0 : cfg->size_limit - used;
 }
 
-std::map<std::string, std::string> Drives::NamesOf(const fs::path& dir,
-                                                   const std::vector<std::string>& host_names) const {
+const std::map<std::string, std::string>& Drives::NamesOf(
+    const fs::path& dir, const std::map<std::string, unsigned char>& present) const {
   std::map<std::string, std::string>& given = names_[dir.string()];
+  // The same host names as last time (the common case): the same DOS names.
+  if (std::equal(given.begin(), given.end(), present.begin(), present.end(),
+                 [](const auto& g, const auto& p) { return g.first == p.first; }))
+    return given;
   // Names of host files that are gone are free again.
-  const std::set<std::string> present(host_names.begin(), host_names.end());
   for (auto it = given.begin(); it != given.end();)
     it = present.count(it->first) ? std::next(it) : given.erase(it);
   std::set<std::string> taken;
@@ -205,7 +208,7 @@ std::map<std::string, std::string> Drives::NamesOf(const fs::path& dir,
   // A host name that is its own DOS name keeps it; then names that are DOS
   // names in another case; every other name gets an alias.
   for (int pass = 0; pass < 3; ++pass) {
-    for (const std::string& host : present) {
+    for (const auto& [host, type] : present) {
       if (given.count(host)) continue;
       const std::optional<std::string> dos = DosNameOfHost(host);
       std::string name;
@@ -220,35 +223,50 @@ std::map<std::string, std::string> Drives::NamesOf(const fs::path& dir,
   return given;
 }
 
-std::vector<Drives::Entry> Drives::List(uint8_t drive, const fs::path& dir) const {
-  std::vector<Entry> out;
-  auto drv = drives_.find(drive);
-  if (drv == drives_.end()) return out;
+std::map<std::string, unsigned char> Drives::ReadDir(const fs::path& root, const fs::path& dir) const {
   // The names are read from the directory reached from the root without a
   // link, so a directory swapped for a link since it was checked shows nothing.
-  std::vector<std::string> host_names;
-  Fd fd(OpenBeneath(drv->second.root, dir, O_RDONLY | O_DIRECTORY));
+  std::map<std::string, unsigned char> out;
+  Fd fd(OpenBeneath(root, dir, O_RDONLY | O_DIRECTORY));
   if (DIR* listing = fd.ok() ? ::fdopendir(fd.get()) : nullptr) {
     fd.release();  // the listing owns it now
     while (const dirent* e = ::readdir(listing)) {
       const std::string name = e->d_name;
-      if (name != "." && name != "..") host_names.push_back(name);
+      if (name != "." && name != "..") out[name] = e->d_type;
     }
     ::closedir(listing);
   }
-  for (const auto& [host_name, dos_name] : NamesOf(dir, host_names)) {
-    Entry e{dos_name, dir / host_name, dir / host_name, false, false};
-    std::error_code e2;
-    if (fs::is_symlink(fs::symlink_status(e.entry, e2))) {
-      // Followed for real, every link of the chain and of its directories:
-      // only where it truly ends counts.
-      const fs::path real = fs::canonical(e.entry, e2);
-      if (e2 || !WithinRoot(drv->second.root, real)) e.outside = true;
-      else e.host = real;
-    }
-    e.is_dir = !e.outside && fs::is_directory(e.host, e2);
-    out.push_back(std::move(e));
+  return out;
+}
+
+Drives::Entry Drives::Describe(const fs::path& root, const fs::path& dir, const std::string& host_name,
+                               const std::string& dos_name, unsigned char type) const {
+  Entry e{dos_name, dir / host_name, dir / host_name, false, false};
+  std::error_code ec;
+  if (type == DT_UNKNOWN) {
+    const fs::file_status st = fs::symlink_status(e.entry, ec);
+    type = fs::is_symlink(st) ? DT_LNK : fs::is_directory(st) ? DT_DIR : DT_REG;
   }
+  if (type == DT_LNK) {
+    // Followed for real, every link of the chain and of its directories:
+    // only where it truly ends counts.
+    const fs::path real = fs::canonical(e.entry, ec);
+    if (ec || !WithinRoot(root, real)) e.outside = true;
+    else e.host = real;
+    e.is_dir = !e.outside && fs::is_directory(e.host, ec);
+  } else {
+    e.is_dir = type == DT_DIR;
+  }
+  return e;
+}
+
+std::vector<Drives::Entry> Drives::List(uint8_t drive, const fs::path& dir) const {
+  std::vector<Entry> out;
+  auto drv = drives_.find(drive);
+  if (drv == drives_.end()) return out;
+  const std::map<std::string, unsigned char> host = ReadDir(drv->second.root, dir);
+  for (const auto& [host_name, dos_name] : NamesOf(dir, host))
+    out.push_back(Describe(drv->second.root, dir, host_name, dos_name, host.at(host_name)));
   std::sort(out.begin(), out.end(),
             [](const Entry& a, const Entry& b) { return a.dos_name < b.dos_name; });
   return out;
@@ -257,8 +275,13 @@ std::vector<Drives::Entry> Drives::List(uint8_t drive, const fs::path& dir) cons
 DosError Drives::Find(uint8_t drive, const fs::path& dir, const std::string& name,
                       std::optional<Entry>& out) const {
   out.reset();
-  for (auto& e : List(drive, dir)) {
-    if (e.dos_name != name) continue;
+  auto drv = drives_.find(drive);
+  if (drv == drives_.end()) return DosError::None;
+  // Only the entry asked for is looked at, not every one of the directory.
+  const std::map<std::string, unsigned char> host = ReadDir(drv->second.root, dir);
+  for (const auto& [host_name, dos_name] : NamesOf(dir, host)) {
+    if (dos_name != name) continue;
+    Entry e = Describe(drv->second.root, dir, host_name, dos_name, host.at(host_name));
     if (e.outside) return DosError::AccessDenied;
     out = std::move(e);
     break;

@@ -109,10 +109,17 @@ class Drives {
   // AccessDenied when it leads outside the drive.
   DosError Find(uint8_t drive, const std::filesystem::path& dir, const std::string& name,
                 std::optional<Entry>& out) const;
+  // The host names of a directory with their types as the directory tells
+  // them (DT_REG, DT_DIR, DT_LNK, or DT_UNKNOWN when it does not).
+  std::map<std::string, unsigned char> ReadDir(const std::filesystem::path& root,
+                                               const std::filesystem::path& dir) const;
+  // One host entry as DOS sees it: a link followed to where it ends.
+  Entry Describe(const std::filesystem::path& root, const std::filesystem::path& dir,
+                 const std::string& host_name, const std::string& dos_name, unsigned char type) const;
   // The DOS name of every host name of one directory, keeping the names
   // given before (aliases stay stable while their host files exist).
-  std::map<std::string, std::string> NamesOf(const std::filesystem::path& dir,
-                                             const std::vector<std::string>& host_names) const;
+  const std::map<std::string, std::string>& NamesOf(const std::filesystem::path& dir,
+                                                    const std::map<std::string, unsigned char>& present) const;
 
   std::map<uint8_t, Drive> drives_;
   bool ems_device_;

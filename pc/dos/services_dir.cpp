@@ -134,11 +134,7 @@ void CurrentDir(Dos& d, Regs& r) {
   d.Succeed(r);
 }
 
-struct Found {
-  std::string name;
-  fs::path host;
-  bool is_dir;
-};
+using Found = Dos::SearchEntry;
 
 std::vector<Found> Listing(Dos& d, uint8_t drive, const fs::path& dir, bool root) {
   std::vector<Found> out;
@@ -156,13 +152,12 @@ bool SearchFrom(Dos& d, FarPtr dta, uint16_t index) {
   Memory& m = d.mem();
   const uint8_t drive = m.Read8(dta.Plus(kDtaDrive));
   const uint16_t id = m.Read16(dta.Plus(kDtaDir));
-  if (id >= d.search_dirs.size()) return false;
-  const fs::path dir = d.search_dirs[id];
+  if (id >= d.search_lists.size()) return false;
   std::string pattern;
   for (int i = 0; i < 11; ++i) pattern += char(m.Read8(dta.Plus(kDtaPattern + i)));
   const uint8_t attr = m.Read8(dta.Plus(kDtaAttr));
   if (attr == 0x08) return false;  // volume labels: host drives have none
-  const std::vector<Found> list = Listing(d, drive, dir, dir == d.drives().Root(drive));
+  const std::vector<Found>& list = d.search_lists[id];
   for (size_t i = index; i < list.size(); ++i) {
     const Found& f = list[i];
     std::string name = f.name;
@@ -216,12 +211,13 @@ void FindFirst(Dos& d, Regs& r) {
   auto it = d.search_ids.find(key);
   uint16_t id;
   if (it == d.search_ids.end()) {
-    id = uint16_t(d.search_dirs.size());
-    d.search_dirs.push_back(key);
+    id = uint16_t(d.search_lists.size());
+    d.search_lists.emplace_back();
     d.search_ids[key] = id;
   } else {
     id = it->second;
   }
+  d.search_lists[id] = Listing(d, p.drive, dir, dir == d.drives().Root(p.drive));
   const std::string& last = p.parts.back();
   const size_t dot = last.find('.');
   std::string base = last.substr(0, dot), ext = dot == std::string::npos ? "" : last.substr(dot + 1);
