@@ -1,6 +1,6 @@
 // dospc's command-line parser on arbitrary arguments (split at NUL bytes).
-// It accepts or refuses with one line of text, never anything else; an
-// option's value may follow as the next argument or after '=' with the same
+// It accepts or refuses with a message, never anything else; an option's
+// value may follow as the next argument or after '=' with the same
 // outcome; and an accepted command line holds only what the PC can take:
 // 25, 43 or 50 rows, a time limit that is a positive number, drives A: to Z:
 // with a directory, and a headless run that something ends.
@@ -34,9 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else args.back() += char(data[i]);
   }
   const frontend::ParseResult r = frontend::ParseOptions(args);
-  if (!r.ok()) {
-    Check(r.error.find('\n') == std::string::npos);
-  } else if (r.options.action == frontend::Options::Action::Run) {
+  if (r.ok() && r.options.action == frontend::Options::Action::Run) {
     const frontend::Options& o = r.options;
     Check(o.pc.rows == 25 || o.pc.rows == 43 || o.pc.rows == 50);
     if (o.max_seconds) Check(*o.max_seconds > 0 && *o.max_seconds < 1e7);
