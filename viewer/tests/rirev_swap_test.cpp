@@ -395,6 +395,58 @@ TEST_F(RirevSwapTest, MemoryThatCannotBeReadBackStopsThePcWithTheRestartMessage)
   EXPECT_EQ(Row(4), "") << "nothing runs on";
 }
 
+// What the top row says whenever a swap file is created or opened, and the
+// DOS memory calls: a spy on INT 21h outside conventional memory, so it
+// lies under no image.
+struct SwapNoteSpy {
+  pc::RoutineArena arena;
+  std::vector<std::string> seen;  // "<file> <row 1 text>"
+  explicit SwapNoteSpy(pc::Machine& m) : arena(m, pc::FarPtr{0xE000, 0}, 16, "test spy") {
+    const pc::FarPtr dos = m.Vector(0x21);
+    m.SetVector(0x21, arena.Add("swap file spy", [this, &m, dos](pc::Regs& r) {
+      if (r.ah() >= 0x48 && r.ah() <= 0x4A) seen.push_back("memory call");
+      if (r.ah() == 0x3C || r.ah() == 0x3D) {
+        const std::string name = m.mem().ReadAsciiz(pc::FarPtr{r.ds, r.dx}, 80);
+        if (name.size() > 4 && name.substr(name.size() - 4, 3) == ".SW") {
+          std::string row;
+          for (uint16_t c = 0; c < 15; ++c) row.push_back(char(m.mem().Read8(pc::FarPtr{0xB800, uint16_t(c * 2)})));
+          const std::string entry = name.substr(name.size() - 9) + " " + row;
+          seen.push_back(entry.substr(0, entry.find_last_not_of(' ') + 1));
+        }
+      }
+      return pc::Exit::JumpTo(dos);
+    }));
+  }
+};
+
+TEST_F(RirevSwapTest, SwappingToDiskShowsANoteUnlessM) {
+  const std::vector<std::string> noted = {"RIREV.SW2 Swapping in...", "RIREV.SW1 Swapping in...",
+                                          "RIREV.SW1 Swapping out...", "RIREV.SW2 Swapping out..."};
+  const std::vector<std::string> quiet = {"RIREV.SW2", "RIREV.SW1", "RIREV.SW1", "RIREV.SW2"};
+  for (const auto& [options, expected] : {std::pair{"HELP /D", noted}, std::pair{"HELP /D /M", quiet}}) {
+    Boot();
+    SwapNoteSpy spy(h_->machine());
+    Type(std::string("RIREV ") + options + "<Enter>CLS<Enter>");
+    spy.seen.clear();  // the image written at installation
+    Type("<LShift+F3><Esc>");
+    EXPECT_EQ(spy.seen, expected) << options;
+    EXPECT_EQ(Row(1), "");
+  }
+}
+
+TEST_F(RirevSwapTest, NoDosMemoryCallIsMadeWhileTheImageIsIn) {
+  WriteFile("OTHER.HLP", CompileHelp("!TOPIC 1 Other\n!INDEX 1\nThe other file.\n"));
+  Boot();
+  SwapNoteSpy spy(h_->machine());
+  Type("RIREV HELP /D /M<Enter>CLS<Enter>ECHO Contents");
+  spy.seen.clear();
+  // Topics, the index, the load box with a new file (its buffers), a move.
+  Type("<LShift+F1><Enter><F1><Esc><LShift+F1><F3>other<Enter><LShift+F3><Enter><F5><Left><Enter><Esc>");
+  EXPECT_EQ(spy.seen, (std::vector<std::string>{"RIREV.SW2", "RIREV.SW1", "RIREV.SW1", "RIREV.SW2", "RIREV.SW2",
+                                                "RIREV.SW1", "RIREV.SW1", "RIREV.SW2", "RIREV.SW2", "RIREV.SW1",
+                                                "RIREV.SW1", "RIREV.SW2"}));
+}
+
 TEST_F(RirevSwapTest, SwapFileNamesAreFullPathsOfAtMost64Characters) {
   std::filesystem::create_directories(drive_ / "SWAP");
   EXPECT_EQ(Install("HELP /D /S swap"), "Installing RIREV with swap files in C:\\SWAP\\");
