@@ -129,6 +129,27 @@ TEST_F(RecordingTest, TriggersExpandIntoTheNameAndIntoTheRecording) {
   EXPECT_EQ(t.run.File("OUT.MAC"), want);
 }
 
+// A recording keeps its first 1000 keys; the rest are read by the program
+// but not kept.
+TEST_F(RecordingTest, ARecordingKeepsItsFirstThousandKeys) {
+  Start();
+  t.run.Type("<Alt+=><F5>");
+  std::string keys;
+  for (int i = 0; i < 100; ++i) keys += "abcdefghi<Backspace>";  // ten keys a round, the line stays short
+  t.run.Type(keys + "xyz<Esc>");
+  t.run.Type("<Alt+->Long<Enter>");
+  t.run.Type("<Alt+`>WOUT.MAC<Enter><Esc>");
+  const Bytes file = t.run.File("OUT.MAC");
+  ASSERT_EQ(file.size(), 4u + 2 + 2 + 2000 + 2 + 5);
+  std::vector<KeyCode> want;
+  for (int i = 0; i < 100; ++i) {
+    const std::vector<KeyCode> round = MacroFileBytes::TextKeys("abcdefghi");
+    want.insert(want.end(), round.begin(), round.end());
+    want.push_back(macro::kBackspaceKey);
+  }
+  EXPECT_EQ(file, MacroFileBytes().Keys(kF5, want, "Long").bytes());
+}
+
 // A full table or a full macro memory: the recorded macro and the screen
 // reader's are refused with the table's reason, and the screen comes back.
 TEST_F(RecordingTest, AFullTableOrMemoryRefusesTheNewMacro) {
