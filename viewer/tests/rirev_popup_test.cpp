@@ -212,6 +212,17 @@ class GraphicsMode : public pc::dos::NativeProgram {
   }
 };
 
+// MODE n: sets the video mode n (decimal) and ends.
+class SetMode : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override {
+    pc::Regs q = ctx.regs;
+    q.ax = uint16_t(std::stoi(ctx.command_tail) & 0xFF);
+    ctx.machine.Int(0x10, q);
+    return 0;
+  }
+};
+
 struct RirevToneTest : RirevPopupTest {
   // The tones played since `from`, in tens of hertz (the timer divisor
   // rounds) and whole milliseconds.
@@ -238,6 +249,30 @@ TEST_F(RirevToneTest, NothingToShowAndAGraphicsScreenSoundTheirTones) {
   from = ToneCount();
   Type("<LShift+F3>");
   EXPECT_EQ(TonesSince(from), (std::vector<std::pair<int, int>>{{400, 200}}));
+}
+
+TEST_F(RirevToneTest, TheWindowIsFittedToTheScreenAsItIsAtEachPopup) {
+  cfg_.programs.Add("MODE", [] { return std::make_shared<SetMode>(); });
+  ASSERT_TRUE(pc::dos::WriteProgramImage(cfg_.programs, "MODE", (drive_ / "MODE.EXE").string()));
+  // 30 rows fit the 43-row screen at the start; after a switch to 25 rows
+  // the window is cut to them.
+  cfg_.rows = 43;
+  Install("HELP /N /H 30");
+  Type("MODE 3<Enter>CLS<Enter>ECHO Alpha<LShift+F1>");
+  EXPECT_EQ(h_->Rows(), 25);
+  EXPECT_EQ(Chars(41, 1, 80, 2), kAlphaHead) << h_->Text();
+  EXPECT_EQ(Chars(41, 25, 41, 25)[0], "╘") << h_->Text();
+  Type("<Esc>");
+  // A 60-column window on a 40-column screen: the low tone and nothing shown.
+  cfg_.rows = 25;
+  WriteFile("WIDE.HLP", CompileHelp("!WIDTH 60\n!TOPIC 1 Alpha\n!INDEX 1\nWide.\n"));
+  Install("WIDE /N");
+  Type("MODE 1<Enter>CLS<Enter>ECHO Alpha");
+  const std::vector<std::string> before = Screen();
+  const size_t from = ToneCount();
+  Type("<LShift+F1>");
+  EXPECT_EQ(TonesSince(from), (std::vector<std::pair<int, int>>{{400, 200}}));
+  EXPECT_EQ(Screen(), before);
 }
 
 }  // namespace
