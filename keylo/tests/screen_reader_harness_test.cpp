@@ -144,6 +144,39 @@ TEST_F(ScreenReaderTest, BlanksStoreNothingAndARefusedKeyNeither) {
   t.run.Type("<Esc>");
 }
 
+// On each adapter the block shows in its colour set's highlight, the cells
+// it leaves come back from the screen save, and Esc gives the whole screen
+// back (video memory at B000h on the monochrome adapter).
+TEST(ScreenReaderAdaptersTest, TheBlockUsesTheColourSetAndTheScreenComesBack) {
+  const struct Case {
+    const char* name;
+    pc::Adapter adapter;
+    int rows;
+    uint8_t high;
+  } cases[] = {
+      {"mda", pc::Adapter::Mda, 25, 0x70},
+      {"cga", pc::Adapter::Cga, 25, 0x1F},
+      {"ega43", pc::Adapter::Ega, 43, 0x1F},
+  };
+  for (const Case& c : cases) {
+    Session s(c.adapter, c.rows);
+    s.run.Boot();
+    s.run.Type("KEYLO<Enter>CLS<Enter>DIR<Enter>");
+    const View prompt = s.Now();
+    s.run.Type("<Alt+Space><Ctrl+Home><Home><Down><Down><Enter><Ctrl+End><End>");
+    Grid marked = prompt.grid;
+    for (int row = 2; row < c.rows; ++row) marked.Paint(row, 0, 80, c.high);
+    s.ExpectGrid(marked);
+    s.run.Type("<Ctrl+PgUp><Home><Tab>");
+    Grid narrow = prompt.grid;
+    narrow.Paint(2, 0, 9, c.high);
+    EXPECT_TRUE(s.run.Screen() == narrow) << c.name << "\n" << GridDiff(narrow, s.run.Screen());
+    s.run.Type("<Esc>");
+    EXPECT_TRUE(s.run.Screen() == prompt.grid) << c.name << "\n" << GridDiff(prompt.grid, s.run.Screen());
+    EXPECT_EQ(s.run.h->Cursor(), prompt.cursor) << c.name;
+  }
+}
+
 // On a 50-row screen the walk reaches row 50 and the whole screen is
 // saved and given back.
 class TallScreenReaderTest : public ScreenReaderTest {
