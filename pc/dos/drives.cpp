@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -277,15 +278,28 @@ DosError Drives::Find(uint8_t drive, const fs::path& dir, const std::string& nam
   out.reset();
   auto drv = drives_.find(drive);
   if (drv == drives_.end()) return DosError::None;
-  // Only the entry asked for is looked at, not every one of the directory.
-  const std::map<std::string, unsigned char> host = ReadDir(drv->second.root, dir);
-  for (const auto& [host_name, dos_name] : NamesOf(dir, host)) {
-    if (dos_name != name) continue;
-    Entry e = Describe(drv->second.root, dir, host_name, dos_name, host.at(host_name));
+  const fs::path& root = drv->second.root;
+  auto found = [&](Entry e) {
     if (e.outside) return DosError::AccessDenied;
     out = std::move(e);
-    break;
+    return DosError::None;
+  };
+  // A host entry spelled as the DOS name that was given that name before
+  // keeps it while it exists: no need to read the whole directory.
+  if (auto given = names_.find(dir.string()); given != names_.end()) {
+    auto it = given->second.find(name);
+    EntryAt at;
+    struct stat st {};
+    if (it != given->second.end() && it->second == name && EntryBeneath(root, dir / name, at) &&
+        ::fstatat(at.dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      const unsigned char type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+      return found(Describe(root, dir, name, name, type));
+    }
   }
+  // Only the entry asked for is looked at, not every one of the directory.
+  const std::map<std::string, unsigned char> host = ReadDir(root, dir);
+  for (const auto& [host_name, dos_name] : NamesOf(dir, host))
+    if (dos_name == name) return found(Describe(root, dir, host_name, dos_name, host.at(host_name)));
   return DosError::None;
 }
 
