@@ -68,7 +68,9 @@ class Compiler {
   bool TextLine();
   bool EmitSpan(size_t from, size_t to);
   bool CodeChar(uint8_t c);
+  bool CodeRun(const uint8_t* text, size_t n);
   bool EmitVisible(uint8_t c);
+  bool EmitVisibleRun(const uint8_t* text, size_t n);
   bool EndOutputLine();
   bool EndTopic();
   bool FlushOut(bool all);
@@ -94,15 +96,20 @@ class Compiler {
   std::vector<uint16_t> TopicMap;  // 1-based topic numbers, index order after sorting
   std::vector<uint16_t> IndexKeys;
   std::array<uint16_t, 256> Frequencies{};
+  std::array<uint64_t, 256> counts_{};  // pass 1's counts, saturated into Frequencies after it
 
   pc::dosapi::Handle out_ = 0;
   bool out_open_ = false;
-  std::vector<uint8_t> OutBuffer;
+  // The output buffer: OutSize bytes begun (the last one half filled while
+  // the encoder has a half pending), room for a coded run past a full buffer.
+  std::array<uint8_t, kOutBufferSize + 2 * kMaxLine + 64> OutBuffer{};
+  size_t OutSize = 0;
   NibbleEncoder encoder_;
 
   // The line being worked on, for error reports.
   std::string line_;
   std::string line_file_;
+  uint32_t line_file_changes_ = ~0u;  // source_.Changes() when line_file_ was set
   uint32_t line_number_ = 0;
   bool progress_open_ = false;  // the cursor stands behind a progress line
 

@@ -12,7 +12,13 @@ namespace {
 
 constexpr size_t kFlushBytes = 1 << 16;  // pieces handed to the output
 
-bool Plain(uint8_t c) { return c >= 0x20 && c < 0x7F && c != '{' && c != '[' && c != ']'; }
+constexpr bool Plain(uint8_t c) { return c >= 0x20 && c < 0x7F && c != '{' && c != '[' && c != ']'; }
+
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = Plain(uint8_t(c));
+  return t;
+}();
 
 void AppendHex(std::string& r, uint8_t c) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -37,10 +43,10 @@ void AppendTopicText(std::string_view text, std::string& r) {
   bool in_ref_text = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const uint8_t c = uint8_t(text[i]);
-    if (Plain(c)) {
+    if (kPlain[c]) {
       // A run of plain characters at once.
       size_t j = i + 1;
-      while (j < text.size() && Plain(uint8_t(text[j]))) ++j;
+      while (j < text.size() && kPlain[uint8_t(text[j])]) ++j;
       r.append(text.data() + i, j - i);
       i = j - 1;
       continue;

@@ -1,6 +1,8 @@
 #include "helpc/help_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "pc/abi/little_endian.h"
 
@@ -97,38 +99,138 @@ std::string ParseName(std::span<const uint8_t> entry) {
 }
 
 NibbleEncoder::NibbleEncoder(const CharTable& table) {
-  code_.fill(-1);
-  for (int i = 14; i >= 0; --i) code_[table[size_t(i)]] = int8_t(i);  // first matching entry wins
-}
-
-unsigned NibbleEncoder::PutNibble(uint8_t n, std::vector<uint8_t>& out) {
-  if (!half_) {
-    out.push_back(n);
-    half_ = true;
-    return 1;
+  for (unsigned c = 0; c < 256; ++c) {
+    code_[c] = uint16_t(15 | (c << 4));
+    bits_[c] = 12;
   }
-  out.back() = uint8_t(out.back() | (n << 4));
-  half_ = false;
-  return 0;
+  for (int i = 14; i >= 0; --i) {  // the first matching entry wins
+    code_[table[size_t(i)]] = uint16_t(i);
+    bits_[table[size_t(i)]] = 4;
+  }
 }
 
 unsigned NibbleEncoder::Put(uint8_t c, std::vector<uint8_t>& out) {
-  const int8_t code = code_[c];
-  if (code >= 0) return PutNibble(uint8_t(code), out);
-  unsigned begun = PutNibble(15, out);
-  begun += PutNibble(uint8_t(c & 0x0F), out);
-  begun += PutNibble(uint8_t(c >> 4), out);
-  return begun;
+  size_t size = out.size();
+  out.resize(size + 2 + 8);
+  const size_t before = size;
+  PutRun(&c, 1, out.data(), size);
+  out.resize(size);
+  return unsigned(size - before);
 }
 
+namespace {
+// The eight bytes of v at p, low byte first.
+void Store8(uint8_t* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 8);
+  } else {
+    for (unsigned k = 0; k < 8; ++k) p[k] = uint8_t(v >> (8 * k));
+  }
+}
+}  // namespace
+
+// The nibbles gather in a 64-bit word, low first; after each character the
+// word is stored whole and its complete bytes step out of it. The lead
+// after a character is ceil(d / 2) with d = 2 * characters - nibbles, and d
+// moves by +1 for a one-nibble character and by -1 for a three-nibble one.
+uint32_t NibbleEncoder::PutRun(const uint8_t* text, size_t n, uint8_t* out, size_t& size) {
+  uint8_t* p = out + size;
+  uint64_t acc = 0;
+  unsigned bits = 0;
+  int32_t d = 0, most = 0;
+  if (half_) {
+    --p;
+    acc = *p & 0x0F;
+    bits = 4;
+    d = -1;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = text[i];
+    acc |= uint64_t(code_[c]) << bits;
+    bits += bits_[c];
+    d += bits_[c] == 4 ? 1 : -1;
+    most = std::max(most, d);
+    Store8(p, acc);
+    const unsigned whole = bits >> 3;
+    p += whole;
+    acc >>= 8 * whole;
+    bits &= 7;
+  }
+  if (bits != 0) ++p;  // the half byte, stored with the last word
+  half_ = bits != 0;
+  size = size_t(p - out);
+  return uint32_t((most + 1) / 2);
+}
+
+// The nibbles come from a 64-bit word refilled a byte at a time, low first.
+// Two nibbles that are both table codes for characters with no meaning to
+// the decoder (not 00h, not 04h) are looked up as a pair; everything else
+// goes one character at a time, as Decode does.
 DecodeResult DecodeTopic(std::span<const uint8_t> coded, const CharTable& table, std::span<uint8_t> out,
                          size_t& length) {
   length = 0;
-  return Decode(coded, table, [&](uint8_t c, size_t) {
-    if (length >= out.size()) return false;
-    out[length++] = c;
-    return true;
-  });
+  std::array<uint16_t, 256> pair{};   // the two characters of a nibble pair, first low
+  std::array<bool, 256> plain_pair{};  // whether the pair may be taken at once
+  for (unsigned b = 0; b < 256; ++b) {
+    const unsigned lo = b & 15, hi = b >> 4;
+    if (lo == 15 || hi == 15) continue;
+    const uint8_t c0 = table[lo], c1 = table[hi];
+    pair[b] = uint16_t(c0 | (c1 << 8));
+    plain_pair[b] = c0 != kEndOfTopic && c0 != kCrossRef && c1 != kEndOfTopic && c1 != kCrossRef;
+  }
+  const uint8_t* in = coded.data();
+  const uint8_t* const in_end = in + coded.size();
+  uint8_t* o = out.data();
+  uint8_t* const o_end = o + out.size();
+  uint64_t bits = 0;  // nibbles not yet taken, the next one lowest
+  unsigned have = 0;  // how many bits of `bits` hold them
+  auto refill = [&] {
+    while (have <= 56 && in < in_end) {
+      bits |= uint64_t(*in++) << have;
+      have += 8;
+    }
+  };
+  int number_chars = 0;  // topic-number characters still to come after a 04h
+  for (;;) {
+    if (have < 12) refill();
+    if (number_chars == 0 && have >= 8 && plain_pair[bits & 0xFF] && o_end - o >= 2) {
+      const uint16_t two = pair[bits & 0xFF];
+      o[0] = uint8_t(two);
+      o[1] = uint8_t(two >> 8);
+      o += 2;
+      bits >>= 8;
+      have -= 8;
+      continue;
+    }
+    if (have < 4) break;
+    uint8_t c;
+    const unsigned n = bits & 15;
+    if (n < 15) {
+      c = table[n];
+      bits >>= 4;
+      have -= 4;
+    } else {
+      if (have < 12) break;
+      c = uint8_t((bits >> 4) & 0xFF);
+      bits >>= 12;
+      have -= 12;
+    }
+    if (o == o_end) {
+      length = size_t(o - out.data());
+      return DecodeResult::TooLong;
+    }
+    *o++ = c;
+    if (number_chars > 0) {
+      --number_chars;
+    } else if (c == kCrossRef) {
+      number_chars = 2;
+    } else if (c == kEndOfTopic) {
+      length = size_t(o - out.data());
+      return DecodeResult::Ok;
+    }
+  }
+  length = size_t(o - out.data());
+  return DecodeResult::Truncated;
 }
 
 DecodeResult DecodeTopicInPlace(std::span<uint8_t> buffer, size_t coded_length, const CharTable& table,

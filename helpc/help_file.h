@@ -77,13 +77,21 @@ class NibbleEncoder {
   explicit NibbleEncoder(const CharTable& table);
   // Appends the code of `c` to `out`; returns the number of bytes begun.
   unsigned Put(uint8_t c, std::vector<uint8_t>& out);
+  // Codes text[0, n) into `out`, whose first `size` bytes are begun (the
+  // last one half filled when HalfPending), and moves `size` on. `out` must
+  // have room for 2 * n + 8 bytes past `size`. Returns the most characters
+  // the text runs ahead of the whole bytes written by it: after its i-th
+  // character, i minus the whole bytes then written since the start of
+  // `out[size]` (0 when it never runs ahead).
+  uint32_t PutRun(const uint8_t* text, size_t n, uint8_t* out, size_t& size);
   // The next character starts on a fresh byte.
   void Align() { half_ = false; }
   bool HalfPending() const { return half_; }
 
  private:
-  unsigned PutNibble(uint8_t n, std::vector<uint8_t>& out);
-  std::array<int8_t, 256> code_{};  // nibble for a character, -1 when it takes three
+  // Per character: its code as nibbles, low first, and its length in bits.
+  std::array<uint16_t, 256> code_{};
+  std::array<uint8_t, 256> bits_{};
   bool half_ = false;
 };
 

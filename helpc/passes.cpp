@@ -1,4 +1,6 @@
 // Reading the source files in both passes, and the directives.
+#include <cstring>
+
 #include "helpc/compiler.h"
 
 namespace helpc {
@@ -17,12 +19,16 @@ bool Compiler::RunPass(int pass) {
     if (r == LineResult::End) break;
     if (r == LineResult::Error) {
       line_file_ = source_.Name();
+      line_file_changes_ = source_.Changes();
       line_number_ = source_.LineNumber() + 1;
       line_.clear();
       return Error("Error reading from " + InName);
     }
-    line_ = line;
-    line_file_ = source_.Name();
+    line_.swap(line);  // the line read stays for reports; `line` gets the next one
+    if (source_.Changes() != line_file_changes_) {
+      line_file_ = source_.Name();
+      line_file_changes_ = source_.Changes();
+    }
     line_number_ = source_.LineNumber();
     if (pass == 2) ++lines_read_;
     if (line_number_ % 16 == 0) UpdateProgress();
@@ -51,18 +57,19 @@ bool Compiler::Pass1Line(const ParsedLine& p) {
   size_t pos = p.args;
   switch (p.directive) {
     case Directive::None: {
-      bool in_number = false;
-      for (char ch : line_) {
-        const uint8_t c = uint8_t(ch);
-        if (in_number) {
-          if (c != kCrossRefText) continue;
-          in_number = false;
-        } else if (c == kCrossRef) {
-          in_number = true;
-        }
-        if (Frequencies[c] < 0xFFFF) ++Frequencies[c];
+      // Every character counts but those of a cross-reference's topic
+      // number (from after the 04h up to its 05h).
+      const uint8_t* c = reinterpret_cast<const uint8_t*>(line_.data());
+      const uint8_t* const end = c + line_.size();
+      while (c < end) {
+        const void* ref = std::memchr(c, kCrossRef, size_t(end - c));
+        const uint8_t* stop = ref ? static_cast<const uint8_t*>(ref) + 1 : end;
+        for (; c < stop; ++c) ++counts_[*c];
+        if (!ref) break;
+        const void* close = std::memchr(c, kCrossRefText, size_t(end - c));
+        c = close ? static_cast<const uint8_t*>(close) : end;
       }
-      if (Frequencies[kLineEnd] < 0xFFFF) ++Frequencies[kLineEnd];
+      ++counts_[kLineEnd];
       return true;
     }
     case Directive::Topic: {

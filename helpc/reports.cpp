@@ -1,5 +1,6 @@
 // Fatal messages, errors and warnings in source lines, and the progress
 // line of the file being read.
+#include <algorithm>
 #include <cstdio>
 
 #include "helpc/compiler.h"
@@ -13,10 +14,18 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 const std::string kClearLine = "\r" + std::string(64, ' ') + "\r";
 
+// v right-aligned in `width` columns (the progress line writes one every
+// sixteen lines).
 std::string Right(uint32_t v, int width) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%*u", width, unsigned(v));
-  return buf;
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  std::string r(size_t(std::max(width - n, 0)), ' ');
+  while (n > 0) r += digits[--n];
+  return r;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "helpc/source_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace helpc {
 
@@ -11,6 +13,7 @@ SourceReader::~SourceReader() {
 }
 
 DosError SourceReader::Open(const std::string& name) {
+  ++changes_;
   if (level_ >= int(files_.size()) - 1) return DosError::TooManyOpenFiles;
   pc::dosapi::Handle h;
   const DosError e = io_.Open(name, pc::dosapi::OpenMode::Read, h);
@@ -28,6 +31,7 @@ DosError SourceReader::Open(const std::string& name) {
 
 void SourceReader::Close() {
   if (level_ < 0) return;
+  ++changes_;
   io_.Close(files_[size_t(level_)].handle);
   --level_;
   pos_ = end_ = 0;  // the including file refills from its moved-back position
@@ -57,6 +61,34 @@ bool SourceReader::Peek(uint8_t& c, bool& failed) {
   return true;
 }
 
+namespace {
+bool IsBreak(uint8_t c) { return c == '\r' || c == '\n' || c == 0x1A; }
+}  // namespace
+
+// Looks at eight bytes at a time for one below 20h (every line end is), then
+// at that byte itself.
+size_t SourceReader::FindBreak(size_t from) const {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  size_t i = from;
+  while (i + 8 <= end_) {
+    uint64_t w;
+    std::memcpy(&w, buffer_.data() + i, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);  // low byte first
+    // The lowest byte flagged is below 20h (a borrow only runs upwards).
+    const uint64_t low = (w - kOnes * 0x20) & ~w & kHighs;
+    if (low == 0) {
+      i += 8;
+      continue;
+    }
+    const size_t at = i + size_t(std::countr_zero(low) / 8);
+    if (IsBreak(buffer_[at])) return at;
+    i = at + 1;
+  }
+  for (; i < end_; ++i)
+    if (IsBreak(buffer_[i])) return i;
+  return end_;
+}
+
 LineResult SourceReader::ReadLine(std::string& line) {
   line.clear();
   if (level_ < 0) return LineResult::End;
@@ -66,13 +98,17 @@ LineResult SourceReader::ReadLine(std::string& line) {
   for (;;) {
     if (!Peek(c, failed)) break;
     // Take the run of ordinary characters in the buffer at once.
-    size_t run = pos_;
-    while (run < end_ && buffer_[run] != '\r' && buffer_[run] != '\n' && buffer_[run] != 0x1A) ++run;
+    const size_t run = FindBreak(pos_);
     if (run > pos_) {
       const size_t room = kMaxLine - std::min(kMaxLine, line.size());
       line.append(reinterpret_cast<const char*>(buffer_.data() + pos_), std::min(room, run - pos_));
       pos_ = run;
-      continue;
+      if (pos_ == end_) continue;
+      c = buffer_[pos_];  // the break found, as Peek would give it
+      if (c == 0x1A) {
+        files_[size_t(level_)].at_end = true;
+        break;
+      }
     }
     ++pos_;
     if (c == '\n') break;

@@ -36,6 +36,8 @@ class SourceReader {
   int Level() const { return level_; }  // -1 when no file is open
   const std::string& Name() const { return files_[size_t(level_)].name; }
   uint32_t LineNumber() const { return files_[size_t(level_)].lines; }
+  // Counts the opens and closes: Name() can have changed only when this has.
+  uint32_t Changes() const { return changes_; }
 
  private:
   struct File {
@@ -46,12 +48,15 @@ class SourceReader {
   };
   // Next byte of the innermost file without taking it; false at its end.
   bool Peek(uint8_t& c, bool& failed);
+  // The first CR, LF or 1Ah in buffer_[from, end_), or end_.
+  size_t FindBreak(size_t from) const;
 
   pc::dosapi::FileApi& io_;
   std::array<File, 2> files_;
   int level_ = -1;
   std::array<uint8_t, kReadBufferSize> buffer_{};
   size_t pos_ = 0, end_ = 0;
+  uint32_t changes_ = 0;
 };
 
 }  // namespace helpc

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -15,7 +16,8 @@ namespace pc::dosapi {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B, kCtrlC = 0x03;
-constexpr int kSequenceWaitMs = 30;  // the rest of a function key's sequence comes within this
+constexpr int kSequenceWaitMs = 30;
+constexpr size_t kReadAhead = 64 * 1024;  // what a file opened for reading is read in  // the rest of a function key's sequence comes within this
 
 DosError FromErrno(int e) {
   switch (e) {
@@ -99,6 +101,7 @@ std::string HostFileApi::FindPath(std::string_view name) {
 }
 
 HostFileApi::~HostFileApi() {
+  std::fflush(out_);
   for (auto& [h, f] : files_) {
     ::close(f.fd);
     if (!f.temp_path.empty()) ::unlink(f.temp_path.c_str());
@@ -124,7 +127,7 @@ DosError HostFileApi::Create(std::string_view name, Handle& h) {
     }
     if (exists && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);  // the file it replaces
     h = next_++;
-    files_[h] = File{fd, final_path, temp};
+    files_[h] = File{fd, final_path, temp, false, {}, 0};
     return DosError::None;
   }
   return DosError::AccessDenied;
@@ -141,7 +144,7 @@ DosError HostFileApi::Open(std::string_view name, OpenMode mode, Handle& h) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return FromErrno(errno);
   h = next_++;
-  files_[h] = File{fd, {}, {}};
+  files_[h] = File{fd, {}, {}, mode == OpenMode::Read, {}, 0};
   return DosError::None;
 }
 
@@ -168,23 +171,40 @@ DosError HostFileApi::Close(Handle h) {
 DosError HostFileApi::Read(Handle h, std::span<uint8_t> buf, uint16_t& got) {
   got = 0;
   if (h == kStdin) {
+    std::fflush(out_);  // a prompt shows before the read
     const size_t n = std::fread(buf.data(), 1, std::min<size_t>(buf.size(), 0xFFFF), in_);
     got = uint16_t(n);
     return n == 0 && std::ferror(in_) ? DosError::GeneralFailure : DosError::None;
   }
   auto it = files_.find(h);
   if (it == files_.end()) return DosError::InvalidHandle;
+  File& f = it->second;
   const size_t want = std::min<size_t>(buf.size(), 0xFFFF);
   size_t done = 0;
   while (done < want) {
-    const ssize_t n = ::read(it->second.fd, buf.data() + done, want - done);
-    if (n < 0 && errno == EINTR) continue;
+    if (f.ahead_pos < f.ahead.size()) {
+      const size_t n = std::min(want - done, f.ahead.size() - f.ahead_pos);
+      std::copy_n(f.ahead.begin() + std::ptrdiff_t(f.ahead_pos), n, buf.begin() + std::ptrdiff_t(done));
+      f.ahead_pos += n;
+      done += n;
+      continue;
+    }
+    // A small read of a file opened for reading fills the read-ahead.
+    const bool ahead = f.read_only && want - done < kReadAhead;
+    if (ahead) {
+      f.ahead.resize(kReadAhead);
+      f.ahead_pos = 0;
+    }
+    const ssize_t n = ahead ? ::read(f.fd, f.ahead.data(), kReadAhead) : ::read(f.fd, buf.data() + done, want - done);
+    const int e = errno;
+    if (ahead) f.ahead.resize(n > 0 ? size_t(n) : 0);
+    if (n < 0 && e == EINTR) continue;
     if (n < 0) {
       got = uint16_t(done);
-      return FromErrno(errno);
+      return FromErrno(e);
     }
     if (n == 0) break;
-    done += size_t(n);
+    if (!ahead) done += size_t(n);
   }
   got = uint16_t(done);
   return DosError::None;
@@ -195,6 +215,7 @@ DosError HostFileApi::Write(Handle h, std::span<const uint8_t> buf, uint16_t& pu
   const size_t want = std::min<size_t>(buf.size(), 0xFFFF);
   if (h == kStdout || h == kStderr) {
     std::FILE* f = h == kStdout ? out_ : err_;
+    std::fflush(h == kStdout ? err_ : out_);
     put = uint16_t(std::fwrite(buf.data(), 1, want, f));
     return std::fflush(f) == 0 && put == want ? DosError::None : FromErrno(errno);
   }
@@ -225,8 +246,13 @@ DosError HostFileApi::Delete(std::string_view name) {
 DosError HostFileApi::Seek(Handle h, int32_t offset, SeekFrom from, uint32_t& pos) {
   auto it = files_.find(h);
   if (it == files_.end()) return DosError::InvalidHandle;
+  File& f = it->second;
   const int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
-  const off_t at = ::lseek(it->second.fd, off_t(offset), whence);
+  // The descriptor stands past the bytes read ahead and not given out yet.
+  const off_t unread = off_t(f.ahead.size() - f.ahead_pos);
+  f.ahead.clear();
+  f.ahead_pos = 0;
+  const off_t at = ::lseek(f.fd, off_t(offset) - (whence == SEEK_CUR ? unread : 0), whence);
   if (at < 0 || at > off_t(0xFFFFFFFF)) return DosError::InvalidData;
   pos = uint32_t(at);
   return DosError::None;
@@ -272,23 +298,34 @@ bool HostFileApi::SameFile(std::string_view a, std::string_view b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool HostFileApi::Interactive(std::FILE* f) {
+  int& known = f == out_ ? out_tty_ : err_tty_;
+  if (known < 0) known = ::isatty(::fileno(f)) ? 1 : 0;
+  return known == 1;
+}
+
 void HostFileApi::WriteText(std::FILE* f, std::string_view text) {
-  std::string lf;
-  lf.reserve(text.size());
-  // A carriage return right before a line end goes (a terminal returns the
-  // cursor at each line end anyway).
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      const size_t next = text.find_first_not_of('\r', i);
-      if (next != std::string_view::npos && text[next] == '\n') {
-        i = next - 1;
-        continue;
+  std::fflush(f == out_ ? err_ : out_);
+  if (text.find('\r') == std::string_view::npos) {
+    std::fwrite(text.data(), 1, text.size(), f);
+  } else {
+    std::string lf;
+    lf.reserve(text.size());
+    // A carriage return right before a line end goes (a terminal returns the
+    // cursor at each line end anyway).
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r') {
+        const size_t next = text.find_first_not_of('\r', i);
+        if (next != std::string_view::npos && text[next] == '\n') {
+          i = next - 1;
+          continue;
+        }
       }
+      lf.push_back(text[i]);
     }
-    lf.push_back(text[i]);
+    std::fwrite(lf.data(), 1, lf.size(), f);
   }
-  std::fwrite(lf.data(), 1, lf.size(), f);
-  std::fflush(f);
+  if (Interactive(f)) std::fflush(f);
 }
 
 void HostFileApi::WriteStdout(std::string_view text) { WriteText(out_, text); }
@@ -296,12 +333,14 @@ void HostFileApi::WriteStdout(std::string_view text) { WriteText(out_, text); }
 void HostFileApi::WriteReport(std::string_view text) { WriteText(err_, text); }
 
 std::optional<uint8_t> HostFileApi::ReadKey() {
+  std::fflush(out_);
   const int c = std::fgetc(in_);
   if (c == EOF) return std::nullopt;
   return uint8_t(c);
 }
 
 std::optional<uint8_t> HostFileApi::ReadConsoleKey() {
+  std::fflush(out_);
   const int fd = ::fileno(in_);
   termios saved;
   if (fd < 0 || !::isatty(fd) || ::tcgetattr(fd, &saved) != 0) return std::nullopt;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "pc/dosapi/file_api.h"
 
@@ -61,8 +62,17 @@ class HostFileApi : public FileApi {
     int fd = -1;
     std::string final_path;  // created files: the name they take on close
     std::string temp_path;   // created files: where they are written
+    // Files opened for reading are read ahead in large pieces; `ahead`
+    // holds bytes read from fd but not yet given out, from `ahead_pos`.
+    bool read_only = false;
+    std::vector<uint8_t> ahead;
+    size_t ahead_pos = 0;
   };
-  static void WriteText(std::FILE* f, std::string_view text);
+  // Console text goes out through stdio's buffer, flushed at once only on a
+  // terminal; the other stream is flushed before it, so text written to both
+  // keeps its order.
+  void WriteText(std::FILE* f, std::string_view text);
+  bool Interactive(std::FILE* f);
   // FindPath, remembering what each name was found as: a file renamed away
   // and back (the relocation tool's input) gets its own name again.
   std::string Resolve(std::string_view name);
@@ -74,6 +84,7 @@ class HostFileApi : public FileApi {
   Handle next_ = 5;  // 0-4 are the standard handles
   unsigned next_temp_ = 0;  // numbers temporary file names
   std::map<std::string, std::string> found_;  // upper-cased name -> host path found for it
+  int out_tty_ = -1, err_tty_ = -1;           // whether out_ and err_ are terminals; -1: not asked yet
 };
 
 }  // namespace pc::dosapi
