@@ -1,6 +1,7 @@
 // Pass 2's layout of text lines (wrapping to the window width), cross-
 // references, and the nibble coding of every character into OutBuffer.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "helpc/compiler.h"
@@ -14,7 +15,16 @@ namespace {
 constexpr uint32_t kMaxTopicBytes = 0xFFFF;
 constexpr uint32_t kMaxTopicChars = 0xFFFF - kTopicSpare;
 
-bool TakesNoColumn(uint8_t c) { return c >= kHighlight1 && c <= kCrossRefText; }
+constexpr bool TakesNoColumn(uint8_t c) { return c >= kHighlight1 && c <= kCrossRefText; }
+
+// How a character counts when a word is measured: most take a column; the
+// blank, the switches and the cross-reference bytes are looked at one by one.
+constexpr uint8_t kTakesColumn = 0, kLookAt = 1;
+constexpr std::array<uint8_t, 256> kWordClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = c == ' ' || TakesNoColumn(uint8_t(c)) ? kLookAt : kTakesColumn;
+  return t;
+}();
 
 // Position of the 05h that ends a cross-reference's topic number, or npos.
 size_t NumberEnd(const std::string& s, size_t at) { return s.find(char(kCrossRefText), at + 1); }
@@ -165,17 +175,20 @@ bool Compiler::TextLine() {
     size_t j = i;
     int width = 0;
     bool has_ref = false, toggles = false;
-    while (j < s.size() && s[j] != ' ') {
+    for (; j < s.size(); ++j) {
       const uint8_t c = uint8_t(s[j]);
+      if (kWordClass[c] == kTakesColumn) {
+        ++width;
+        continue;
+      }
+      if (c == ' ') break;
       if (c == kCrossRef) {
         has_ref = true;
         const size_t end = NumberEnd(s, j);
-        j = end == std::string::npos ? s.size() : end;
+        j = (end == std::string::npos ? s.size() : end) - 1;
         continue;  // the 05h itself takes no column either
       }
-      if (!TakesNoColumn(c)) ++width;
-      else if (c == kCrossRefText) toggles = !toggles;
-      ++j;
+      if (c == kCrossRefText) toggles = !toggles;
     }
     // A word wider than the whole line starts at the line's start without
     // an empty line above it.

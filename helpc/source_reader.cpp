@@ -92,6 +92,19 @@ size_t SourceReader::FindBreak(size_t from) const {
 LineResult SourceReader::ReadLine(std::string& line) {
   line.clear();
   if (level_ < 0) return LineResult::End;
+  // A line that ends inside the buffer, its line end with it (a CR followed
+  // by a byte there), is taken at once; the rest goes byte by byte below.
+  File& f = files_[size_t(level_)];
+  if (!f.at_end && pos_ < end_) {
+    const size_t brk = FindBreak(pos_);
+    if (brk + 1 < end_ && buffer_[brk] != 0x1A) {
+      line.assign(reinterpret_cast<const char*>(buffer_.data() + pos_), std::min(kMaxLine, brk - pos_));
+      pos_ = brk + 1;
+      if (buffer_[brk] == '\r' && buffer_[pos_] == '\n') ++pos_;
+      ++f.lines;
+      return LineResult::Line;
+    }
+  }
   bool failed = false;
   uint8_t c;
   if (!Peek(c, failed)) return failed ? LineResult::Error : LineResult::End;

@@ -305,7 +305,9 @@ bool HostFileApi::Interactive(std::FILE* f) {
 }
 
 void HostFileApi::WriteText(std::FILE* f, std::string_view text) {
-  std::fflush(f == out_ ? err_ : out_);
+  bool& other_unflushed = f == out_ ? err_unflushed_ : out_unflushed_;
+  if (other_unflushed) std::fflush(f == out_ ? err_ : out_);
+  other_unflushed = false;
   if (text.find('\r') == std::string_view::npos) {
     std::fwrite(text.data(), 1, text.size(), f);
   } else {
@@ -326,6 +328,7 @@ void HostFileApi::WriteText(std::FILE* f, std::string_view text) {
     std::fwrite(lf.data(), 1, lf.size(), f);
   }
   if (Interactive(f)) std::fflush(f);
+  else (f == out_ ? out_unflushed_ : err_unflushed_) = true;
 }
 
 void HostFileApi::WriteStdout(std::string_view text) { WriteText(out_, text); }

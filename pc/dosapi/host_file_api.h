@@ -85,6 +85,7 @@ class HostFileApi : public FileApi {
   unsigned next_temp_ = 0;  // numbers temporary file names
   std::map<std::string, std::string> found_;  // upper-cased name -> host path found for it
   int out_tty_ = -1, err_tty_ = -1;           // whether out_ and err_ are terminals; -1: not asked yet
+  bool out_unflushed_ = false, err_unflushed_ = false;  // text WriteText left in their buffers
 };
 
 }  // namespace pc::dosapi
