@@ -188,6 +188,14 @@ TEST_F(Drive, HostNamesDosCannotShowGetStableAliases) {
     WriteFile(drive.path() / "LongFileName.Tex0", "three");
     fs::remove(drive.path() / "LongFileName.Text");
     after = Names(ctx, k, "LONG*.*");
+    // A case twin spelled as the DOS name that arrives later takes an alias:
+    // the name given stays with the file that had it.
+    WriteFile(drive.path() / "SMALL.DAT", "twin");
+    for (const char* name : {"SMALL.DAT", "SMALL~1.DAT"}) {
+      const Regs r = k.Open(name, 0);
+      read[std::string("later ") + name] = r.cf() ? "error" : k.Read(r.ax, 100);
+      if (!r.cf()) k.Dos(0x3E00, r.ax);
+    }
     return 0;
   });
   Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
@@ -205,6 +213,8 @@ TEST_F(Drive, HostNamesDosCannotShowGetStableAliases) {
   EXPECT_TRUE(outside_link.cf());
   EXPECT_EQ(outside_link.ax, 0x05);
   EXPECT_EQ(after, (std::vector<std::string>{"LONGFI~1.TEX", "LONGFI~2.TEX"}));
+  EXPECT_EQ(read["later SMALL.DAT"], "small");
+  EXPECT_EQ(read["later SMALL~1.DAT"], "twin");
 }
 
 // 36h for drive C:: total and free bytes.
