@@ -76,6 +76,7 @@ int Compiler::Run(std::vector<std::string> args) {
     return exit_code_;
   }
   out_open_ = true;
+  out_block_ = Host() ? kHostOutBufferSize : kOutBufferSize;
 
   Out("Pass 1 ...........\r\n");
   Header = HelpHeader{};

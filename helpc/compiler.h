@@ -17,6 +17,9 @@
 namespace helpc {
 
 inline constexpr size_t kOutBufferSize = 4096;
+// A host tool writes the coded texts in larger blocks (the bytes are the
+// same; a failed run leaves no output on the host whatever was written).
+inline constexpr size_t kHostOutBufferSize = 32768;
 inline constexpr size_t kMaxTableBytes = 65520;
 inline constexpr size_t kMaxFileName = 80;
 
@@ -102,8 +105,9 @@ class Compiler {
   bool out_open_ = false;
   // The output buffer: OutSize bytes begun (the last one half filled while
   // the encoder has a half pending), room for a coded run past a full buffer.
-  std::array<uint8_t, kOutBufferSize + 2 * kMaxLine + 64> OutBuffer{};
+  std::array<uint8_t, kHostOutBufferSize + 2 * kMaxLine + 64> OutBuffer{};
   size_t OutSize = 0;
+  size_t out_block_ = kOutBufferSize;  // what is written at a time
   NibbleEncoder encoder_;
 
   // The line being worked on, for error reports.

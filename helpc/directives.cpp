@@ -1,4 +1,6 @@
 // Reading a source line: directive words, numbers, names.
+#include <string_view>
+
 #include "helpc/compiler.h"
 #include "screen/strings.h"
 
@@ -33,7 +35,7 @@ Compiler::ParsedLine Compiler::Parse(const std::string& line) {
   size_t pos = SkipBlanks(line, 1);
   const std::string key = screen::UpperString(ReadWord(line, pos).substr(0, 5));
   p.args = pos;
-  struct Entry { const char* key; Directive d; };
+  struct Entry { std::string_view key; Directive d; };
   static constexpr Entry kTable[] = {
       {"TOPIC", Directive::Topic},   {"LINE", Directive::Line},     {"PAGE", Directive::Page},
       {"WIDTH", Directive::Width},   {"INDEX", Directive::Index},   {"NOIND", Directive::NoIndex},

@@ -99,14 +99,8 @@ std::string ParseName(std::span<const uint8_t> entry) {
 }
 
 NibbleEncoder::NibbleEncoder(const CharTable& table) {
-  for (unsigned c = 0; c < 256; ++c) {
-    code_[c] = uint16_t(15 | (c << 4));
-    bits_[c] = 12;
-  }
-  for (int i = 14; i >= 0; --i) {  // the first matching entry wins
-    code_[table[size_t(i)]] = uint16_t(i);
-    bits_[table[size_t(i)]] = 4;
-  }
+  for (unsigned c = 0; c < 256; ++c) code_[c] = (15 | (c << 4)) | (12u << 16);
+  for (int i = 14; i >= 0; --i) code_[table[size_t(i)]] = uint32_t(i) | (4u << 16);  // the first matching entry wins
 }
 
 unsigned NibbleEncoder::Put(uint8_t c, std::vector<uint8_t>& out) {
@@ -145,10 +139,11 @@ uint32_t NibbleEncoder::PutRun(const uint8_t* text, size_t n, uint8_t* out, size
     d = -1;
   }
   for (size_t i = 0; i < n; ++i) {
-    const uint8_t c = text[i];
-    acc |= uint64_t(code_[c]) << bits;
-    bits += bits_[c];
-    d += bits_[c] == 4 ? 1 : -1;
+    const uint32_t code = code_[text[i]];
+    const unsigned length = code >> 16;
+    acc |= uint64_t(code & 0xFFF) << bits;
+    bits += length;
+    d += length == 4 ? 1 : -1;
     most = std::max(most, d);
     Store8(p, acc);
     const unsigned whole = bits >> 3;

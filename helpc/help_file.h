@@ -89,9 +89,9 @@ class NibbleEncoder {
   bool HalfPending() const { return half_; }
 
  private:
-  // Per character: its code as nibbles, low first, and its length in bits.
-  std::array<uint16_t, 256> code_{};
-  std::array<uint8_t, 256> bits_{};
+  // Per character: its code as nibbles, low first (bits 0-11), and its
+  // length in bits (bits 16-23).
+  std::array<uint32_t, 256> code_{};
   bool half_ = false;
 };
 

@@ -2,6 +2,7 @@
 // references, and the nibble coding of every character into OutBuffer.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "helpc/compiler.h"
@@ -29,13 +30,27 @@ constexpr std::array<uint8_t, 256> kWordClass = [] {
 // Position of the 05h that ends a cross-reference's topic number, or npos.
 size_t NumberEnd(const std::string& s, size_t at) { return s.find(char(kCrossRefText), at + 1); }
 
+// How many of the eight bytes at p, from the first, are neither a blank
+// nor below 06h.
+size_t PlainBytes(const uint8_t* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);  // low byte first
+  // The lowest byte flagged in each mask is exact (a borrow only runs upwards).
+  const uint64_t blank = ((w ^ (kOnes * ' ')) - kOnes) & ~(w ^ (kOnes * ' ')) & kHighs;
+  const uint64_t low = (w - kOnes * 0x06) & ~w & kHighs;
+  const uint64_t stop = blank | low;
+  return stop == 0 ? 8 : size_t(std::countr_zero(stop) / 8);
+}
+
 }  // namespace
 
 bool Compiler::FlushOut(bool all) {
   size_t done = 0;
-  while (OutSize - done > kOutBufferSize || (OutSize - done == kOutBufferSize && !encoder_.HalfPending()) ||
+  while (OutSize - done > out_block_ || (OutSize - done == out_block_ && !encoder_.HalfPending()) ||
          (all && OutSize > done)) {
-    const size_t n = std::min(kOutBufferSize, OutSize - done);
+    const size_t n = std::min(out_block_, OutSize - done);
     uint16_t put = 0;
     const auto e = io_.Write(out_, std::span<const uint8_t>(OutBuffer.data() + done, n), put);
     if (e != pc::dosapi::DosError::None || put != n) return Fatal("Error writing to " + OutName);
@@ -59,7 +74,7 @@ bool Compiler::CodeChar(uint8_t c) {
   if (topic_chars_ > whole_bytes && topic_chars_ - whole_bytes > topic_lead_) topic_lead_ = topic_chars_ - whole_bytes;
   if (topic_chars_ > kMaxTopicChars || topic_bytes_ + topic_lead_ > kMaxTopicBytes)
     return Error("Help topic text exceeds 64K");
-  return OutSize < kOutBufferSize || FlushOut(false);
+  return OutSize < out_block_ || FlushOut(false);
 }
 
 // CodeChar for each of text[0, n) at once. A character adds at most two
@@ -77,7 +92,7 @@ bool Compiler::CodeRun(const uint8_t* text, size_t n) {
   topic_bytes_ += uint32_t(OutSize - before);
   topic_chars_ += uint32_t(n);
   if (ahead + run_lead > int64_t(topic_lead_)) topic_lead_ = uint32_t(ahead + run_lead);
-  return OutSize < kOutBufferSize || FlushOut(false);
+  return OutSize < out_block_ || FlushOut(false);
 }
 
 bool Compiler::EmitVisible(uint8_t c) {
@@ -175,6 +190,14 @@ bool Compiler::TextLine() {
     size_t j = i;
     int width = 0;
     bool has_ref = false, toggles = false;
+    // Eight bytes at a time up to the first blank or byte below 06h (one of
+    // those the loop below looks at); each byte before it takes a column.
+    while (j + 8 <= s.size()) {
+      const size_t plain = PlainBytes(text + j);
+      j += plain;
+      width += int(plain);
+      if (plain < 8) break;
+    }
     for (; j < s.size(); ++j) {
       const uint8_t c = uint8_t(s[j]);
       if (kWordClass[c] == kTakesColumn) {
@@ -231,7 +254,7 @@ bool Compiler::EndTopic() {
   Column = 0;
   encoder_.Align();
   open_topic_ = 0;
-  return OutSize < kOutBufferSize || FlushOut(false);
+  return OutSize < out_block_ || FlushOut(false);
 }
 
 }  // namespace helpc

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,101 @@ TEST(HelpFileTest, DecodeRefusesWhatItCannotTrust) {
   // In place with no room to spare: a write would land on unread coded bytes.
   std::vector<uint8_t> tight = Encode(t, std::string(6, 'x') + '\0');
   EXPECT_EQ(DecodeTopicInPlace(tight, tight.size(), t, n), DecodeResult::TooLong);
+}
+
+// Reference code and decoding, one nibble at a time.
+struct Nibbles {
+  std::vector<uint8_t> bytes;
+  size_t count = 0;
+  void Put(uint8_t n) {
+    if (count % 2 == 0) bytes.push_back(n);
+    else bytes.back() = uint8_t(bytes.back() | (n << 4));
+    ++count;
+  }
+};
+
+DecodeResult ReferenceDecode(const std::vector<uint8_t>& coded, const CharTable& t, size_t room, std::string& out) {
+  out.clear();
+  size_t at = 0;
+  auto next = [&](unsigned& n) {
+    if (at >= coded.size() * 2) return false;
+    n = (coded[at / 2] >> (4 * (at % 2))) & 15;
+    ++at;
+    return true;
+  };
+  int number_chars = 0;
+  for (;;) {
+    unsigned n, lo, hi;
+    if (!next(n)) return DecodeResult::Truncated;
+    uint8_t c = t[n];
+    if (n == 15) {
+      if (!next(lo) || !next(hi)) return DecodeResult::Truncated;
+      c = uint8_t(lo | (hi << 4));
+    }
+    if (out.size() >= room) return DecodeResult::TooLong;
+    out += char(c);
+    if (number_chars > 0) --number_chars;
+    else if (c == kCrossRef) number_chars = 2;
+    else if (c == kEndOfTopic) return DecodeResult::Ok;
+  }
+}
+
+// Texts of table and other characters, with 00h and 04h among them, coded
+// in runs of any length after any nibble state, against the code written
+// nibble by nibble; then every prefix of the code (and of the buffer for
+// it) decodes as nibble-by-nibble decoding says.
+TEST(HelpFileTest, RunsAndPairsAgreeWithNibbleByNibble) {
+  const CharTable t = Table(std::string("e t\x04" "aoinshrdlu\0", 16));
+  uint32_t seed = 7;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (unsigned k = 0, n = next() % 90; k < n; ++k) {
+      const unsigned r = next() % 10;
+      text += r < 6 ? char(t[next() % 15]) : r < 9 ? char(next() % 256) : '\0';
+    }
+    NibbleEncoder enc(t);
+    std::vector<uint8_t> out(2 * text.size() + 16);
+    size_t size = 0;
+    Nibbles want;
+    int64_t chars = 0;
+    for (size_t from = 0; from < text.size();) {
+      const size_t n = std::min<size_t>(text.size() - from, next() % 12);
+      // The lead a run reports is counted from the whole bytes before it.
+      const int64_t ahead = chars - int64_t(want.count / 2);
+      const uint32_t run_lead = enc.PutRun(reinterpret_cast<const uint8_t*>(text.data() + from), n, out.data(), size);
+      int64_t most = ahead;
+      for (size_t i = from; i < from + n; ++i) {
+        const uint8_t c = uint8_t(text[i]);
+        const auto hit = std::find(t.begin(), t.begin() + 15, c);
+        if (hit != t.begin() + 15) {
+          want.Put(uint8_t(hit - t.begin()));
+        } else {
+          want.Put(15);
+          want.Put(c & 15);
+          want.Put(c >> 4);
+        }
+        ++chars;
+        most = std::max(most, chars - int64_t(want.count / 2));
+      }
+      EXPECT_EQ(int64_t(run_lead), most - ahead) << "round " << round;
+      from += n;
+    }
+    out.resize(size);
+    ASSERT_EQ(out, want.bytes) << "round " << round;
+    EXPECT_EQ(enc.HalfPending(), want.count % 2 == 1);
+    for (size_t cut = 0; cut <= out.size(); ++cut) {
+      const std::vector<uint8_t> coded(out.begin(), out.begin() + std::ptrdiff_t(cut));
+      for (size_t room : {text.size() / 2, text.size() + 1}) {
+        std::string ref;
+        const DecodeResult r = ReferenceDecode(coded, t, room, ref);
+        std::vector<uint8_t> buffer(room);
+        size_t n = 0;
+        ASSERT_EQ(DecodeTopic(coded, t, buffer, n), r) << "round " << round << " cut " << cut;
+        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + std::ptrdiff_t(n)), ref);
+      }
+    }
+  }
 }
 
 TEST(HelpFileTest, LoadChecksSections) {
