@@ -74,6 +74,7 @@ class KeyboardBios : public Component {
   FarPtr int09_{}, int16_{};
   // The polling-loop test of the status functions.
   bool had_empty_status_ = false;
+  uint64_t instructions_at_empty_status_ = 0;  // x86 instructions executed by then
   Cycles last_empty_status_ = 0;
   uint64_t bytes_at_empty_status_ = 0;
 };

@@ -84,15 +84,20 @@ void KeyboardBios::KeyStatus(Regs& r, bool extended) {
   had_empty_status_ = true;
   last_empty_status_ = m_.Now();
   bytes_at_empty_status_ = kbc_.bytes_delivered();
+  instructions_at_empty_status_ = m_.executed();
 }
 
 // A status call that finds the buffer empty less than kPollWindow after the
-// previous empty one, with no keyboard byte in between, is part of a polling
-// loop: waiting for the next event there keeps the host from spinning. A
-// single check (a program testing the BIOS at start-up) answers at once.
+// previous empty one, with no keyboard byte and no x86 instruction in
+// between, is part of a polling loop of native code: waiting for the next
+// event there keeps the host from spinning. A single check (a program
+// testing the BIOS at start-up) answers at once, and so does every check
+// x86 code makes (its instructions pass virtual time themselves, and a
+// program printing through DOS, which checks for Ctrl-C at every
+// character, must not wait for a timer tick per character).
 bool KeyboardBios::PollingLoop() {
   return had_empty_status_ && m_.Now() - last_empty_status_ < kPollWindow &&
-         kbc_.bytes_delivered() == bytes_at_empty_status_;
+         kbc_.bytes_delivered() == bytes_at_empty_status_ && m_.executed() == instructions_at_empty_status_;
 }
 
 }  // namespace pc

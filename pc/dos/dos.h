@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -187,6 +188,7 @@ class Dos : public Component {
   DosError last_error_ = DosError::None;
   std::string con_pending_;
   std::string con_template_;  // the last line read from CON
+  uint16_t fcb_drives_ = 0;   // AX for a new program: FFh where an FCB's drive does not exist
 };
 
 void AddSystemServices(ServiceTable& t);   // services_system.cpp
@@ -195,6 +197,13 @@ void AddFileServices(ServiceTable& t);     // services_file.cpp
 void AddDirServices(ServiceTable& t);      // services_dir.cpp
 void AddConsoleServices(ServiceTable& t);  // console.cpp
 void AddProcessServices(ServiceTable& t);  // process.cpp
+void AddFcbServices(ServiceTable& t);      // fcb_names.cpp
+
+// Parses a file name at text[pos] into an FCB's drive byte and 8.3 name
+// (function 29h; `control` is its AL) and moves pos past it. Returns 00h,
+// 01h when the name holds wildcards, FFh when the drive does not exist.
+uint8_t ParseFcbName(std::string_view text, size_t& pos, uint8_t control, uint8_t* fcb,
+                     const std::function<bool(uint8_t)>& drive_exists);
 
 }  // namespace pc::dos
 

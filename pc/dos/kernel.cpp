@@ -37,6 +37,7 @@ Dos::Dos(Pc& pc)
   AddDirServices(services_);
   AddConsoleServices(services_);
   AddProcessServices(services_);
+  AddFcbServices(services_);
 }
 
 Dos::~Dos() {

@@ -54,8 +54,14 @@ void Dos::BuildPsp(uint16_t psp, uint16_t top, uint16_t parent, uint16_t env, st
   p.int21_retf[0] = 0xCD;
   p.int21_retf[1] = 0x21;
   p.int21_retf[2] = 0xCB;
+  // The first two arguments as FCB names (AL and AH of the new program say
+  // whether their drives exist).
   BlankFcb(p.fcb1);
   BlankFcb(p.fcb2);
+  size_t pos = 0;
+  const auto exists = [this](uint8_t drive) { return drives_.Exists(drive); };
+  fcb_drives_ = uint16_t(ParseFcbName(tail, pos, 0x01, p.fcb1, exists) == 0xFF ? 0x00FF : 0);
+  if (ParseFcbName(tail, pos, 0x01, p.fcb2, exists) == 0xFF) fcb_drives_ |= 0xFF00;
   const size_t n = std::min<size_t>(tail.size(), 126);
   p.tail_length = uint8_t(n);
   std::memcpy(p.tail, tail.data(), n);
@@ -184,6 +190,17 @@ void Dos::Exec(Regs& r) {
   mem().WriteBytes(FarPtr{env_seg, 0}, env);
   const uint16_t top = uint16_t(psp + size);
   BuildPsp(psp, top, current_psp_, env_seg, tail);
+  // FCBs the caller filled in are copied; blank ones (and none, a null
+  // pointer) keep the names parsed from the tail.
+  for (const auto& [field, at] : {std::pair{offsetof(abi::ExecBlock, fcb1), offsetof(abi::Psp, fcb1)},
+                                  std::pair{offsetof(abi::ExecBlock, fcb2), offsetof(abi::Psp, fcb2)}}) {
+    const FarPtr given = mem().ReadFar(block.Plus(int32_t(field)));
+    if (given == FarPtr{}) continue;
+    uint8_t fcb[12];
+    mem().ReadBytes(given, std::span<uint8_t>(fcb, sizeof fcb));
+    const bool blank = fcb[0] == 0 && std::all_of(fcb + 1, fcb + 12, [](uint8_t c) { return c == ' '; });
+    if (!blank) mem().WriteBytes(FarPtr{psp, uint16_t(at)}, std::span<const uint8_t>(fcb, sizeof fcb));
+  }
   // The child inherits the parent's handles, except those opened as private.
   for (uint16_t h = 0; h < 20; ++h) {
     const std::optional<int> sft = SftOf(h);
@@ -228,6 +245,7 @@ void Dos::Exec(Regs& r) {
     ctx->heap_org = FarPtr{uint16_t(std::min<uint32_t>(top, uint32_t(psp) + 0x1000)), 0};
   }
   cr.flags = flag::Reserved | flag::Interrupt;
+  cr.ax = fcb_drives_;
   ctx->image_bytes = img.module_bytes;
   ctx->command_tail = tail;
   ctx->program_path = full;

@@ -5,6 +5,7 @@ add_library(pc_dos STATIC
   dos/critical_error.cpp
   dos/beneath.cpp
   dos/drives.cpp
+  dos/fcb_names.cpp
   dos/kernel.cpp
   dos/process.cpp
   dos/services_dir.cpp
