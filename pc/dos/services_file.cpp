@@ -45,8 +45,10 @@ uint16_t DeviceInfo(Device dev) {
 // The host status of a resolved path, reached from its drive's root
 // without following a link; false and errno when there is none.
 bool StatOf(Dos& d, const ResolvedPath& p, struct stat& st) {
+  const std::filesystem::path root = d.drives().Root(p.drive);
+  if (p.host == root) return ::stat(root.c_str(), &st) == 0;  // the root itself (or a link to it)
   EntryAt at;
-  if (!EntryBeneath(d.drives().Root(p.drive), p.host, at)) return false;
+  if (!EntryBeneath(root, p.host, at)) return false;
   return ::fstatat(at.dir.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
@@ -227,11 +229,8 @@ void Attributes(Dos& d, Regs& r) {
     case CritOutcome::Failed: return d.Fail(r, DosError::FailOnInt24);
   }
   if (!p.exists) return d.Fail(r, DosError::FileNotFound);
-  EntryAt at;
   struct stat st {};
-  if (!EntryBeneath(d.drives().Root(p.drive), p.host, at) ||
-      ::fstatat(at.dir.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return d.Fail(r, FromErrno(errno));
+  if (!StatOf(d, p, st)) return d.Fail(r, FromErrno(errno));
   if (r.al() == 0) {
     uint16_t attr = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
     if (!(st.st_mode & S_IWUSR)) attr |= 0x01;
@@ -242,8 +241,10 @@ void Attributes(Dos& d, Regs& r) {
   if (p.is_dir || (r.cx & 0x18) || d.ReadOnlyDrive(p.drive)) return d.Fail(r, DosError::AccessDenied);
   const mode_t mode = (r.cx & 0x01) ? (st.st_mode & ~mode_t(0222)) : (st.st_mode | S_IWUSR);
   // A link (none can be there but by a race) has no mode of its own: refused.
-  if (S_ISLNK(st.st_mode) || ::fchmodat(at.dir.get(), at.name.c_str(), mode, 0) != 0)
-    return d.Fail(r, FromErrno(S_ISLNK(st.st_mode) ? ELOOP : errno));
+  EntryAt at;
+  if (S_ISLNK(st.st_mode)) return d.Fail(r, DosError::AccessDenied);
+  if (!EntryBeneath(d.drives().Root(p.drive), p.host, at) || ::fchmodat(at.dir.get(), at.name.c_str(), mode, 0) != 0)
+    return d.Fail(r, FromErrno(errno));
   d.Succeed(r);
 }
 

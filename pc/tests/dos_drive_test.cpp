@@ -98,7 +98,7 @@ TEST_F(Drive, LinksAreFollowedForRealAndNeverLeadOut) {
   std::vector<Regs> opened;
   std::vector<std::string> contents;
   Regs create_dang, create_self_dang, create_dangin, create_outd, mkdir_outd, rename_out, cd_self,
-      after_cd, copy_into_self, delete_link;
+      after_cd, copy_into_self, delete_link, root_attr, self_attr;
   std::vector<std::string> listed;
   AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
     Calls k(ctx);
@@ -122,6 +122,8 @@ TEST_F(Drive, LinksAreFollowedForRealAndNeverLeadOut) {
     k.Dos(0x3E00, w.ax);
     copy_into_self = k.Open("\\NEW.TXT", 0);
     delete_link = k.WithName(0x4100, "INLINK.TXT");
+    root_attr = k.WithName(0x4300, "C:\\.");
+    self_attr = k.WithName(0x4300, "SELF");
     return 0;
   });
   Run([](Machine&, Dos& d) { d.StartProgram("C:\\T.EXE", ""); });
@@ -152,6 +154,11 @@ TEST_F(Drive, LinksAreFollowedForRealAndNeverLeadOut) {
   EXPECT_TRUE(fs::exists(c / "X.TXT"));
   // A listing shows what leads somewhere inside, and nothing else.
   EXPECT_EQ(listed, (std::vector<std::string>{"IN", "INDIR", "INLINK.TXT", "SELF", "T.EXE", "X.TXT"}));
+  // The root and a link to it are directories to 43h.
+  EXPECT_FALSE(root_attr.cf());
+  EXPECT_EQ(root_attr.cx, 0x10);
+  EXPECT_FALSE(self_attr.cf());
+  EXPECT_EQ(self_attr.cx, 0x10);
   // Deleting a link removes the link, not what it points to.
   EXPECT_FALSE(delete_link.cf());
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(c / "INLINK.TXT")));
