@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 
 #include "helpc/help_file.h"
 #include "pc/abi/little_endian.h"
@@ -216,7 +217,8 @@ class Dumper {
       if (!in_.ReadAt(e.TextOffset, coded_)) return DumpResult::ReadFailed;
       decoded_.resize(h_.LargestTopic);
       size_t n = 0;
-      why = DecodeTopic(coded_, h_.Table, decoded_, n);
+      if (!decoder_) decoder_ = std::make_unique<TopicDecoder>(h_.Table);
+      why = decoder_->Decode(coded_, decoded_, n);
       if (why == DecodeResult::Ok) {
         AppendTopicText(std::string_view(reinterpret_cast<const char*>(decoded_.data()), n - 1), text_);
         text_ += '\n';
@@ -238,6 +240,7 @@ class Dumper {
   HelpHeader h_;
   std::vector<uint8_t> tables_;  // name table, topic index and map
   std::vector<uint8_t> coded_, decoded_;
+  std::unique_ptr<TopicDecoder> decoder_;  // made for the file's table at its first topic
   std::string text_;
 };
 

@@ -157,75 +157,121 @@ uint32_t NibbleEncoder::PutRun(const uint8_t* text, size_t n, uint8_t* out, size
   return uint32_t((most + 1) / 2);
 }
 
-// The nibbles come from a 64-bit word refilled a byte at a time, low first.
-// Two nibbles that are both table codes for characters with no meaning to
-// the decoder (not 00h, not 04h) are looked up as a pair; everything else
-// goes one character at a time, as Decode does.
-DecodeResult DecodeTopic(std::span<const uint8_t> coded, const CharTable& table, std::span<uint8_t> out,
-                         size_t& length) {
-  length = 0;
-  std::array<uint16_t, 256> pair{};   // the two characters of a nibble pair, first low
-  std::array<bool, 256> plain_pair{};  // whether the pair may be taken at once
-  for (unsigned b = 0; b < 256; ++b) {
-    const unsigned lo = b & 15, hi = b >> 4;
-    if (lo == 15 || hi == 15) continue;
-    const uint8_t c0 = table[lo], c1 = table[hi];
-    pair[b] = uint16_t(c0 | (c1 << 8));
-    plain_pair[b] = c0 != kEndOfTopic && c0 != kCrossRef && c1 != kEndOfTopic && c1 != kCrossRef;
+namespace {
+// A step's entry: up to three characters (bits 0-23), how many (24-25), the
+// nibbles they take (26-27), and whether one of them means something to the
+// decoder (bit 28).
+constexpr uint32_t kStepSpecial = 1u << 28;
+}  // namespace
+
+TopicDecoder::TopicDecoder(const CharTable& table) : table_(table) {
+  for (unsigned x = 0; x < steps_.size(); ++x) {
+    const unsigned n0 = x & 15, n1 = (x >> 4) & 15, n2 = x >> 8;
+    uint8_t chars[3] = {};
+    unsigned count, nibbles;
+    if (n0 == 15) {
+      chars[0] = uint8_t(n1 | (n2 << 4));
+      count = 1;
+      nibbles = 3;
+    } else {
+      chars[0] = table[n0];
+      chars[1] = table[n1];
+      chars[2] = table[n2];
+      count = nibbles = n1 == 15 ? 1 : n2 == 15 ? 2 : 3;
+    }
+    uint32_t step = chars[0] | (chars[1] << 8) | (chars[2] << 16) | (count << 24) | (nibbles << 26);
+    for (unsigned k = 0; k < count; ++k)
+      if (chars[k] == kEndOfTopic || chars[k] == kCrossRef) step |= kStepSpecial;
+    steps_[x] = step;
   }
+}
+
+// The nibbles come from a 64-bit word, the next one lowest. Twelve bits at a
+// time give the whole characters in them at once, unless one of those is a
+// 00h or 04h or a topic number is being read: those go one by one.
+DecodeResult TopicDecoder::Decode(std::span<const uint8_t> coded, std::span<uint8_t> out, size_t& length) const {
   const uint8_t* in = coded.data();
   const uint8_t* const in_end = in + coded.size();
   uint8_t* o = out.data();
   uint8_t* const o_end = o + out.size();
-  uint64_t bits = 0;  // nibbles not yet taken, the next one lowest
+  uint64_t bits = 0;  // nibbles not yet taken
   unsigned have = 0;  // how many bits of `bits` hold them
   auto refill = [&] {
+    if (in_end - in >= 8) {
+      // Whole bytes fill the word up to 56 bits or more; the part of a byte
+      // that does not fit stands where that byte lands the next time.
+      uint64_t w;
+      std::memcpy(&w, in, 8);
+      if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+      bits |= w << have;
+      in += (63 - have) >> 3;
+      have |= 56;
+      return;
+    }
     while (have <= 56 && in < in_end) {
       bits |= uint64_t(*in++) << have;
       have += 8;
     }
   };
+  auto done = [&](DecodeResult r) {
+    length = size_t(o - out.data());
+    return r;
+  };
   int number_chars = 0;  // topic-number characters still to come after a 04h
   for (;;) {
-    if (have < 12) refill();
-    if (number_chars == 0 && have >= 8 && plain_pair[bits & 0xFF] && o_end - o >= 2) {
-      const uint16_t two = pair[bits & 0xFF];
-      o[0] = uint8_t(two);
-      o[1] = uint8_t(two >> 8);
-      o += 2;
-      bits >>= 8;
-      have -= 8;
-      continue;
+    // Four steps of at most twelve bits after each refill, while eight
+    // input bytes and twelve output bytes are there.
+    while (number_chars == 0 && in_end - in >= 8 && o_end - o >= 12) {
+      refill();
+      int k = 0;
+      for (; k < 4; ++k) {
+        const uint32_t step = steps_[bits & 0xFFF];
+        if (step & kStepSpecial) break;
+        const uint32_t chars = step & 0xFFFFFF;
+        if constexpr (std::endian::native == std::endian::little) {
+          std::memcpy(o, &chars, 4);
+        } else {
+          o[0] = uint8_t(chars);
+          o[1] = uint8_t(chars >> 8);
+          o[2] = uint8_t(chars >> 16);
+        }
+        o += (step >> 24) & 3;
+        const unsigned used = 4 * ((step >> 26) & 3);
+        bits >>= used;
+        have -= used;
+      }
+      if (k < 4) break;
     }
-    if (have < 4) break;
+    // One character at a time.
+    if (have < 12) refill();
+    if (have < 4) return done(DecodeResult::Truncated);
     uint8_t c;
     const unsigned n = bits & 15;
     if (n < 15) {
-      c = table[n];
+      c = table_[n];
       bits >>= 4;
       have -= 4;
     } else {
-      if (have < 12) break;
+      if (have < 12) return done(DecodeResult::Truncated);
       c = uint8_t((bits >> 4) & 0xFF);
       bits >>= 12;
       have -= 12;
     }
-    if (o == o_end) {
-      length = size_t(o - out.data());
-      return DecodeResult::TooLong;
-    }
+    if (o == o_end) return done(DecodeResult::TooLong);
     *o++ = c;
     if (number_chars > 0) {
       --number_chars;
     } else if (c == kCrossRef) {
       number_chars = 2;
     } else if (c == kEndOfTopic) {
-      length = size_t(o - out.data());
-      return DecodeResult::Ok;
+      return done(DecodeResult::Ok);
     }
   }
-  length = size_t(o - out.data());
-  return DecodeResult::Truncated;
+}
+
+DecodeResult DecodeTopic(std::span<const uint8_t> coded, const CharTable& table, std::span<uint8_t> out,
+                         size_t& length) {
+  return TopicDecoder(table).Decode(coded, out, length);
 }
 
 DecodeResult DecodeTopicInPlace(std::span<uint8_t> buffer, size_t coded_length, const CharTable& table,

@@ -107,6 +107,17 @@ enum class DecodeResult : uint8_t {
 // terminator, even when they are 00h.
 DecodeResult DecodeTopic(std::span<const uint8_t> coded, const CharTable& table,
                          std::span<uint8_t> out, size_t& length);
+// DecodeTopic for many topics of one file: the decoder's tables are made
+// once, for the file's CharTable.
+class TopicDecoder {
+ public:
+  explicit TopicDecoder(const CharTable& table);
+  DecodeResult Decode(std::span<const uint8_t> coded, std::span<uint8_t> out, size_t& length) const;
+
+ private:
+  CharTable table_;
+  std::array<uint32_t, 4096> steps_{};  // what twelve bits of nibbles give
+};
 // Decodes in one buffer whose last `coded_length` bytes hold the coded text
 // into its start, as a reader with one buffer of LargestTopic bytes does.
 // Fails with TooLong rather than overwrite coded bytes not yet read.
