@@ -113,6 +113,15 @@ TEST_F(RecordingTest, NothingRecordedDeletesTheMacro) {
   t.run.Type("<Alt+`>");
   EXPECT_EQ(t.Count(), "0");
   t.run.Type("<Esc>");
+
+  // The key defined again while it is recorded, by a second start loading a
+  // file (which also empties the recording): End macro deletes it all the same.
+  t.run.Type("<Alt+=><F5>");
+  t.run.Type("KEYLO START.MAC<Enter>");
+  t.run.Type("<Alt+->");
+  t.run.Type("<Alt+`>");
+  EXPECT_EQ(t.Count(), "0");
+  t.run.Type("<Esc>");
 }
 
 // The name prompt keeps playback on: a trigger typed there expands into the
