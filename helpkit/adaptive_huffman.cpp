@@ -8,12 +8,12 @@ constexpr uint32_t kMaxFreq = 0x8000;
 }
 
 AdaptiveHuffman::AdaptiveHuffman() {
-  for (int i = 0; i < kSymbols; ++i) {
+  for (unsigned i = 0; i < kSymbols; ++i) {
     freq_[i] = 1;
     son_[i] = i + kNodes;
     parent_[i + kNodes] = i;
   }
-  for (int i = 0, j = kSymbols; j <= kRoot; i += 2, ++j) {
+  for (unsigned i = 0, j = kSymbols; j <= kRoot; i += 2, ++j) {
     freq_[j] = freq_[i] + freq_[i + 1];
     son_[j] = i;
     parent_[i] = parent_[i + 1] = j;
@@ -22,10 +22,10 @@ AdaptiveHuffman::AdaptiveHuffman() {
   parent_[kRoot] = 0;
 }
 
-AdaptiveHuffman::Code AdaptiveHuffman::Encode(int symbol) {
+AdaptiveHuffman::Code AdaptiveHuffman::Encode(unsigned symbol) {
   uint32_t bits = 0;
   int length = 0;
-  int k = parent_[symbol + kNodes];
+  unsigned k = parent_[symbol + kNodes];
   // Leaf to root; an odd node is the second son, a 1 bit.
   do {
     bits >>= 1;
@@ -39,17 +39,17 @@ AdaptiveHuffman::Code AdaptiveHuffman::Encode(int symbol) {
 // Halves every leaf count and builds the tree again from the leaves, in
 // count order (stable, so equal counts keep their order).
 void AdaptiveHuffman::Rebuild() {
-  int j = 0;
-  for (int i = 0; i < kNodes; ++i) {
+  unsigned j = 0;
+  for (unsigned i = 0; i < kNodes; ++i) {
     if (son_[i] >= kNodes) {
       freq_[j] = (freq_[i] + 1) / 2;
       son_[j] = son_[i];
       ++j;
     }
   }
-  for (int i = 0, n = kSymbols; n < kNodes; i += 2, ++n) {
+  for (unsigned i = 0, n = kSymbols; n < kNodes; i += 2, ++n) {
     const uint32_t f = freq_[i] + freq_[i + 1];
-    int k = n - 1;
+    unsigned k = n - 1;
     while (f < freq_[k]) --k;
     ++k;
     std::copy_backward(freq_.begin() + k, freq_.begin() + n, freq_.begin() + n + 1);
@@ -57,8 +57,8 @@ void AdaptiveHuffman::Rebuild() {
     freq_[k] = f;
     son_[k] = i;
   }
-  for (int i = 0; i < kNodes; ++i) {
-    const int k = son_[i];
+  for (unsigned i = 0; i < kNodes; ++i) {
+    const unsigned k = son_[i];
     if (k >= kNodes) {
       parent_[k] = i;
     } else {
@@ -67,25 +67,25 @@ void AdaptiveHuffman::Rebuild() {
   }
 }
 
-void AdaptiveHuffman::Update(int symbol) {
+void AdaptiveHuffman::Update(unsigned symbol) {
   if (freq_[kRoot] == kMaxFreq) Rebuild();
-  int c = parent_[symbol + kNodes];
+  unsigned c = parent_[symbol + kNodes];
   do {
     const uint32_t k = ++freq_[c];
     // Keep counts ordered: swap with the last node of a smaller count.
     if (k > freq_[c + 1]) {
-      int l = c + 1;
+      unsigned l = c + 1;
       while (k > freq_[++l]) {
       }
       --l;
       freq_[c] = freq_[l];
       freq_[l] = k;
 
-      const int i = son_[c];
+      const unsigned i = son_[c];
       parent_[i] = l;
       if (i < kNodes) parent_[i + 1] = l;
 
-      const int j = son_[l];
+      const unsigned j = son_[l];
       son_[l] = i;
       parent_[j] = c;
       if (j < kNodes) parent_[j + 1] = c;

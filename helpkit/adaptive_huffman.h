@@ -11,9 +11,10 @@ namespace helpkit {
 
 class AdaptiveHuffman {
  public:
-  static constexpr int kSymbols = 314;
-  static constexpr int kNodes = 2 * kSymbols - 1;
-  static constexpr int kRoot = kNodes - 1;
+  // Symbols and nodes are indices into the tables: unsigned throughout.
+  static constexpr unsigned kSymbols = 314;
+  static constexpr unsigned kNodes = 2 * kSymbols - 1;
+  static constexpr unsigned kRoot = kNodes - 1;
 
   AdaptiveHuffman();
 
@@ -24,12 +25,12 @@ class AdaptiveHuffman {
     uint32_t bits;  // left-aligned
     int length;
   };
-  Code Encode(int symbol);
+  Code Encode(unsigned symbol);
 
-  // Walks the tree with bits from `next_bit()` and updates it.
+  // Walks the tree with bits (0 or 1) from `next_bit()` and updates it.
   template <typename NextBit>
-  int Decode(NextBit&& next_bit) {
-    int c = son_[kRoot];
+  unsigned Decode(NextBit&& next_bit) {
+    unsigned c = son_[kRoot];
     while (c < kNodes) c = son_[c + next_bit()];
     c -= kNodes;
     Update(c);
@@ -37,12 +38,12 @@ class AdaptiveHuffman {
   }
 
  private:
-  void Update(int symbol);
+  void Update(unsigned symbol);
   void Rebuild();
 
   std::array<uint32_t, kNodes + 1> freq_{};
-  std::array<int, kNodes + kSymbols> parent_{};
-  std::array<int, kNodes> son_{};
+  std::array<unsigned, kNodes + kSymbols> parent_{};
+  std::array<unsigned, kNodes> son_{};
 };
 
 }  // namespace helpkit

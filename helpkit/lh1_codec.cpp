@@ -31,7 +31,7 @@ struct DistanceTables {
 constexpr DistanceTables MakeDistanceTables() {
   DistanceTables t{};
   unsigned next = 0;  // next code, as an 8-bit left-aligned value
-  for (int i = 0; i < 64; ++i) {
+  for (unsigned i = 0; i < 64; ++i) {
     const int len = kDistanceLengths[i];
     t.code[i] = uint8_t(next);
     const unsigned span = 1u << (8 - len);
@@ -77,7 +77,7 @@ class BitWriter {
 class BitReader {
  public:
   explicit BitReader(std::span<const uint8_t> in) : in_(in) {}
-  int Bit() {
+  unsigned Bit() {
     if (left_ == 0) {
       if (pos_ >= in_.size()) {
         overrun_ = true;
@@ -91,7 +91,7 @@ class BitReader {
   }
   unsigned Bits(int n) {
     unsigned v = 0;
-    while (n-- > 0) v = (v << 1) | unsigned(Bit());
+    while (n-- > 0) v = (v << 1) | Bit();
     return v;
   }
   bool overrun() const { return overrun_; }
@@ -202,7 +202,7 @@ std::vector<uint8_t> CompressLh1(std::span<const uint8_t> data) {
       literal(pos);
       ++pos;
     } else {
-      const auto code = tree.Encode(256 + m.length - kMinMatch);
+      const auto code = tree.Encode(256 + unsigned(m.length - kMinMatch));  // length >= kMinMatch here
       w.Put(code.bits, code.length);
       PutDistance(w, unsigned(m.distance - 1));
       for (size_t i = 1; i < size_t(m.length); ++i) finder.Insert(pos + i);
@@ -226,14 +226,14 @@ bool DecompressLh1(std::span<const uint8_t> packed, uint32_t original_size, std:
   unsigned at = kDictionary - kMaxMatch;
   auto next_bit = [&r] { return r.Bit(); };
   while (out.size() < original_size) {
-    const int c = tree.Decode(next_bit);
+    const unsigned c = tree.Decode(next_bit);
     if (c < 256) {
       out.push_back(uint8_t(c));
       window[at] = uint8_t(c);
       at = (at + 1) & (kDictionary - 1);
     } else {
       unsigned from = (at - GetDistance(r) - 1) & (kDictionary - 1);
-      for (int k = c - 256 + kMinMatch; k > 0 && out.size() < original_size; --k) {
+      for (unsigned k = c - 256 + kMinMatch; k > 0 && out.size() < original_size; --k) {
         const uint8_t b = window[from];
         from = (from + 1) & (kDictionary - 1);
         out.push_back(b);

@@ -211,7 +211,7 @@ TEST_F(HelpkitTest, ExtractorUnpacksPeerArchives) {
   for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of the peer's help text\r\n";
   std::ofstream(t.path() / "PEER.TXT", std::ios::binary) << text;
   std::string bin;
-  for (int i = 0; i < 5000; ++i) bin += char((i * 2654435761u) >> 13);
+  for (unsigned i = 0; i < 5000; ++i) bin += char((i * 2654435761u) >> 13);
   std::ofstream(t.path() / "PEER.BIN", std::ios::binary) << bin;
   for (const char* method : {"-lh1-", "-lh0-"}) {
     SCOPED_TRACE(method);
