@@ -1,5 +1,7 @@
 #include "resident/dos_state.h"
 
+#include <array>
+
 #include "pc/abi/bda.h"
 
 namespace resident {
@@ -21,7 +23,7 @@ void CaptureDosState(Machine& m, uint16_t psp, DosState& s) {
   s.OwnDta = GetDta(m);
   s.OwnPsp = psp;
   s.EnhancedKeyboard = (m.mem().Read8(pc::bda::At(pc::bda::kKbdStatus3)) & 0x10) != 0;
-  for (uint8_t v : {0x05, 0x08, 0x09, 0x10, 0x13, 0x14, 0x16, 0x17, 0x25, 0x26, 0x28})
+  for (uint8_t v : std::to_array<uint8_t>({0x05, 0x08, 0x09, 0x10, 0x13, 0x14, 0x16, 0x17, 0x25, 0x26, 0x28}))
     s.Previous[v] = GetVector(m, v);
   for (uint8_t v : kOwnVectorList) s.OwnVectors[v] = GetVector(m, v);
   s.ManagerDosVersion = GetDosVersion(m);
