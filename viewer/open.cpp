@@ -197,7 +197,7 @@ bool HelpUnit::LoadTopic(HelpWindow& hw, uint16_t topic) {
   if (topic == 0 || topic > h.TopicSlots) return false;
   pc::Memory& mem = s_.machine().mem();
   uint16_t got = 0;
-  const uint32_t at = h.TopicIndexOffset() + uint32_t(topic - 1) * helpc::kIndexEntrySize;
+  const uint32_t at = h.TopicIndexOffset() + uint32_t(topic - 1) * uint32_t(helpc::kIndexEntrySize);
   if (io_.ReadAt(hw.HelpFile, at, helpc::kIndexEntrySize, hw.Scratch, got) != 0 ||
       got < helpc::kIndexEntrySize)
     return false;

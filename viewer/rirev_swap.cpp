@@ -107,10 +107,10 @@ bool SwapSpace::EmsTransfer(Part part, bool to_store) {
   const uint16_t first = uint16_t(int(part) * pages);
   uint32_t done = 0;
   for (uint16_t page = 0; page < pages; page = uint16_t(page + kFramePages)) {
-    const int group = std::min<int>(kFramePages, pages - page);
-    for (int p = 0; p < group; ++p)
+    const unsigned group = std::min<unsigned>(kFramePages, unsigned(pages - page));  // page < pages
+    for (unsigned p = 0; p < group; ++p)
       if (Ems(m_, uint16_t(0x4400 | p), uint16_t(first + page + p), handle_).ah() != 0) return false;
-    for (int p = 0; p < group && done < region_.Bytes(); ++p) {
+    for (unsigned p = 0; p < group && done < region_.Bytes(); ++p) {
       const uint32_t n = std::min(kEmsPageBytes, region_.Bytes() - done);
       const pc::FarPtr at{uint16_t(region_.segment + done / 16), 0};
       const pc::FarPtr frame{uint16_t(frame_ + p * (kEmsPageBytes / 16)), 0};

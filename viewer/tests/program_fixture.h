@@ -35,7 +35,7 @@ struct HelpRun {
   HelpUnit& help;
   pc::dos::ProgramHeap& heap;  // the program's own, which every buffer comes from
   // A line of results at the bottom row.
-  void Say(const std::string& text) { screen.WriteAt(text, screen.state.Rows, 1, 0x07); }
+  void Say(const std::string& text) { screen.WriteAt(text, uint8_t(screen.state.Rows), 1, 0x07); }
 };
 using HelpBody = std::function<int(HelpRun&)>;
 
