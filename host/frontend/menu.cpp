@@ -46,6 +46,7 @@ void MachineMenu::Draw(Frame& f) const {
       {"P", "power off"},
       {"R", "reset"},
       {"T", "speed: " + speed_},
+      {"", "CPU: " + cpu_},
       {"W", "write a screenshot"},
       {"Y", "copy the text to the clipboard"},
       {"S N C", "Scroll/Num/Caps Lock"},

@@ -9,6 +9,7 @@
 
 #include "host/frontend/frame.h"
 #include "host/frontend/key_decoder.h"
+#include "pc/board/board.h"
 
 namespace frontend {
 
@@ -41,6 +42,7 @@ class MachineMenu {
   MenuAction Handle(const InputEvent& e);
 
   void SetSpeedLabel(std::string s) { speed_ = std::move(s); }
+  void SetCpuLabel(std::string s) { cpu_ = std::move(s); }
 
   // Draws the open menu over the middle of `f`.
   void Draw(Frame& f) const;
@@ -48,6 +50,7 @@ class MachineMenu {
  private:
   bool open_ = false;
   std::string speed_ = "normal";
+  std::string cpu_ = pc::CpuName(pc::CpuKind::At286);
 };
 
 // Draws a one-line message over the bottom row of `f` (what the last menu

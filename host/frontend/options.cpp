@@ -3,9 +3,12 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <utility>
 
 #include "host/frontend/drive_setup.h"
@@ -107,6 +110,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
          else return "--keyboard must be 101 or 84, not \"" + v + "\"";
          return {};
        }},
+      {"--cpu",
+       [&](const std::string& v) -> std::string {
+         if (v == "8088") o.pc.cpu = pc::CpuKind::Pc8088;
+         else if (v == "286") o.pc.cpu = pc::CpuKind::At286;
+         else if (v == "fast") o.pc.cpu = pc::CpuKind::Fast;
+         else return "--cpu must be 8088, 286 or fast, not \"" + v + "\"";
+         return {};
+       }},
       {"--clock",
        [&](const std::string& v) -> std::string {
          if (v == "real") o.pc.clock = pc::ClockMode::RealTime;
@@ -133,6 +144,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   };
   const std::map<std::string, std::function<void()>> flags = {
       {"--no-ems", [&] { o.pc.ems = false; }},
+      {"--trace-unimplemented",
+       [&] {
+         // Each call once, as it first happens.
+         auto seen = std::make_shared<std::set<std::string>>();
+         o.pc.on_unimplemented = [seen](const std::string& call) {
+           if (seen->insert(call).second) std::fprintf(stderr, "dospc: not implemented: %s\n", call.c_str());
+         };
+       }},
       {"--no-mouse", [&] { o.pc.mouse = false; }},
       {"--no-spooler", [&] { o.pc.spooler = false; }},
       {"--headless", [&] { o.headless = true; }},
@@ -210,6 +229,8 @@ of this system on the read-only drive Z: (COMSPEC and PATH point there).
   --rows N             25 (default), 43 (EGA, VGA) or 50 (VGA)
   --dos VERSION        the DOS version reported, e.g. 3.30 (default 6.22)
   --keyboard 101|84    enhanced 101-key keyboard (default) or an 84-key BIOS
+  --cpu 8088|286|fast  the processor real DOS programs run on: a 4.77 MHz
+                       8088, an AT at 8 MHz (default) or as fast as the host
   --no-ems, --no-mouse, --no-spooler
                        leave out the expanded memory, mouse or print spooler
   --clock real|manual  virtual time follows the host clock (default in a
@@ -229,6 +250,10 @@ of this system on the read-only drive Z: (COMSPEC and PATH point there).
   --png-out FILE       the final screen as a PNG picture, as the adapter
                        shows it (the system's console fonts, from console-data)
   --record FILE.cast   record the terminal session as an asciicast v2 file
+  --trace-unimplemented
+                       list on standard error each DOS call a program makes
+                       that this DOS does not implement (it fails with
+                       AX=0001h)
   --help, --version
 
 In the terminal, Ctrl+] opens the machine menu: power off, reset, speed,

@@ -48,7 +48,9 @@ Session::Session(const Options& o, Display& display, InputSource& input, Console
       input_(input),
       console_(console),
       guest_(std::move(guest)),
-      policy_(o) {}
+      policy_(o) {
+  menu_.SetCpuLabel(pc::CpuName(o.pc.cpu));
+}
 
 Session::~Session() {
   // A PC that never stopped cannot be joined: leave it to the process's end.

@@ -67,7 +67,7 @@ TEST(MachineMenu, DrawsOverTheScreenOnlyWhileOpen) {
   m.Open();
   m.Draw(f);
   const std::string text = ScreenText(f);
-  for (const char* s : {"power off", "reset", "speed: normal", "screenshot", "clipboard", "Caps Lock"})
+  for (const char* s : {"power off", "reset", "speed: normal", "CPU: AT at 8 MHz", "screenshot", "clipboard", "Caps Lock"})
     EXPECT_NE(text.find(s), std::string::npos) << s;
   EXPECT_EQ(f.caret.shape, CaretShape::Hidden);
   // The box fits a 40-column screen too.

@@ -67,7 +67,20 @@ struct PcConfig {
   // Time INT 13h and INT 05h take per call, so tests can keep them busy.
   double disk_call_ms = 0;
   double print_screen_ms = 0;
+  // Told about every INT 21h call DOS does not implement (it returns
+  // AX = 0001h with carry set): "INT 21h AX=6C00h".
+  std::function<void(const std::string&)> on_unimplemented;
 };
+
+// How the machine menu and --help name each kind.
+constexpr const char* CpuName(CpuKind kind) {
+  switch (kind) {
+    case CpuKind::Pc8088: return "8088 at 4.77 MHz";
+    case CpuKind::At286: return "AT at 8 MHz";
+    case CpuKind::Fast: return "as fast as the host";
+  }
+  return "";
+}
 
 // Timer cycles per instruction of each kind: about 0.33 million
 // instructions a second for the 8088, 1.2 million for the AT, and more

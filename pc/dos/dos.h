@@ -87,6 +87,9 @@ class Dos : public Component {
 
   // ---- Kernel internals used by the service files --------------------------
   void Fail(Regs& r, DosError e);
+  // A function (or subfunction) DOS does not have: AX = 0001h, carry set,
+  // and PcConfig::on_unimplemented hears of it.
+  void Unimplemented(Regs& r);
   void Succeed(Regs& r) { r.set_cf(false); }
   void SetLastError(DosError e) { last_error_ = e; }
   DosError last_error() const { return last_error_; }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <cstdio>
+
 #include "pc/dos/dos.h"
 
 namespace pc::dos {
@@ -49,6 +51,15 @@ void Dos::Fail(Regs& r, DosError e) {
   r.ax = uint16_t(e);
   r.set_cf(true);
   last_error_ = e;
+}
+
+void Dos::Unimplemented(Regs& r) {
+  if (config().on_unimplemented) {
+    char text[32];
+    std::snprintf(text, sizeof text, "INT 21h AX=%04Xh", r.ax);
+    config().on_unimplemented(text);
+  }
+  Fail(r, DosError::InvalidFunction);
 }
 
 void Dos::AdjustInDos(int delta) {
@@ -134,7 +145,7 @@ void Dos::Dispatch21(Regs& r) {
   if (Service s = services_[ah]) {
     s(*this, r);
   } else {
-    Fail(r, DosError::InvalidFunction);
+    Unimplemented(r);
   }
   const uint16_t mask = flag::Carry | flag::Zero;
   mem().Write16(frame_flags, uint16_t((caller_flags & ~mask) | (r.flags & mask)));

@@ -122,7 +122,7 @@ void Dos::FreeBlock(uint16_t segment) {
 }
 
 void Dos::Exec(Regs& r) {
-  if (r.al() != 0x00) return Fail(r, DosError::InvalidFunction);
+  if (r.al() != 0x00) return Unimplemented(r);
   const std::string path = mem().ReadAsciiz(FarPtr{r.ds, r.dx}, kMaxPathLength + 1);
   const FarPtr block{r.es, r.bx};
   const uint16_t env_arg = mem().Read16(block.Plus(offsetof(abi::ExecBlock, env)));

@@ -114,5 +114,20 @@ TEST_F(X86Programs, AResidentHandlerServesNativeCallersAndAFreedOneFaults) {
   EXPECT_NE(pc->machine().fault().find("INT 60h reached"), std::string::npos) << pc->machine().fault();
 }
 
+TEST_F(X86Programs, AnUnimplementedFunctionFailsWithAx1AndIsReported) {
+  // INT 21h AX=EE00h, then exit with AL | (carry ? 80h : 0).
+  Com("NOFUNC.COM", {0xB8, 0x00, 0xEE, 0xCD, 0x21,  // mov ax,0EE00h; int 21h
+                     0x18, 0xDB,                    // sbb bl,bl
+                     0x80, 0xE3, 0x80,              // and bl,80h
+                     0x08, 0xC3,                    // or bl,al
+                     0x88, 0xD8, 0xB4, 0x4C, 0xCD, 0x21});
+  std::vector<std::string> reported;
+  config.on_unimplemented = [&](const std::string& call) { reported.push_back(call); };
+  RunResult result;
+  Run([&](Machine&, Dos& d) { result = d.StartProgram("NOFUNC.COM", ""); });
+  EXPECT_EQ(result.exit_code, 0x81);
+  EXPECT_EQ(reported, (std::vector<std::string>{"INT 21h AX=EE00h"}));
+}
+
 }  // namespace
 }  // namespace pc::dos::testing
