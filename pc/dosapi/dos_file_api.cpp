@@ -34,14 +34,17 @@ Regs DosFileApi::Call(Regs q) {
   return q;
 }
 
-FarPtr DosFileApi::PutName(std::string_view name, uint16_t at) {
+std::optional<FarPtr> DosFileApi::PutName(std::string_view name, uint16_t at) {
+  if (name.size() >= kNameBytes) return std::nullopt;
   const FarPtr p = buffer_.Plus(at);
-  ctx_.machine.mem().WriteAsciiz(p, name.substr(0, kNameBytes - 1));
+  ctx_.machine.mem().WriteAsciiz(p, name);
   return p;
 }
 
 DosError DosFileApi::Create(std::string_view name, Handle& h) {
-  const FarPtr p = PutName(name);
+  const std::optional<FarPtr> at = PutName(name);
+  if (!at) return DosError::PathNotFound;
+  const FarPtr p = *at;
   Regs q;
   q.ax = 0x3C00;
   q.cx = 0;
@@ -53,7 +56,9 @@ DosError DosFileApi::Create(std::string_view name, Handle& h) {
 }
 
 DosError DosFileApi::Open(std::string_view name, OpenMode mode, Handle& h) {
-  const FarPtr p = PutName(name);
+  const std::optional<FarPtr> at = PutName(name);
+  if (!at) return DosError::PathNotFound;
+  const FarPtr p = *at;
   Regs q;
   q.ax = uint16_t(0x3D00 | uint8_t(mode));
   q.ds = p.segment;
@@ -111,7 +116,9 @@ DosError DosFileApi::Write(Handle h, std::span<const uint8_t> buf, uint16_t& put
 }
 
 DosError DosFileApi::Delete(std::string_view name) {
-  const FarPtr p = PutName(name);
+  const std::optional<FarPtr> at = PutName(name);
+  if (!at) return DosError::PathNotFound;
+  const FarPtr p = *at;
   Regs q;
   q.ax = 0x4100;
   q.ds = p.segment;
@@ -131,7 +138,9 @@ DosError DosFileApi::Seek(Handle h, int32_t offset, SeekFrom from, uint32_t& pos
 }
 
 DosError DosFileApi::GetAttributes(std::string_view name, uint16_t& attr) {
-  const FarPtr p = PutName(name);
+  const std::optional<FarPtr> at = PutName(name);
+  if (!at) return DosError::PathNotFound;
+  const FarPtr p = *at;
   Regs q;
   q.ax = 0x4300;
   q.ds = p.segment;
@@ -142,7 +151,9 @@ DosError DosFileApi::GetAttributes(std::string_view name, uint16_t& attr) {
 }
 
 DosError DosFileApi::Rename(std::string_view from, std::string_view to) {
-  const FarPtr a = PutName(from, 0), b = PutName(to, kNameBytes);
+  const std::optional<FarPtr> from_at = PutName(from, 0), to_at = PutName(to, kNameBytes);
+  if (!from_at || !to_at) return DosError::PathNotFound;
+  const FarPtr a = *from_at, b = *to_at;
   Regs q;
   q.ax = 0x5600;
   q.ds = a.segment;

@@ -43,8 +43,9 @@ class DosFileApi : public FileApi {
  private:
   // INT 21h on the stack of whatever runs now (the program's, or a hook's caller).
   Regs Call(Regs q);
-  // The name zero-terminated at `at` (cut to what DOS accepts).
-  FarPtr PutName(std::string_view name, uint16_t at = 0);
+  // The name zero-terminated at `at`; nothing for a name longer than DOS
+  // takes (refused with PathNotFound, as DOS refuses it, never cut short).
+  std::optional<FarPtr> PutName(std::string_view name, uint16_t at = 0);
   static DosError Result(const Regs& r) { return r.cf() ? DosError(r.ax) : DosError::None; }
 
   dos::ProgramContext& ctx_;

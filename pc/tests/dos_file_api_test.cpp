@@ -63,5 +63,38 @@ TEST_F(FileApiInPc, FilesAndConsoleThroughInt21) {
   EXPECT_EQ(screen, "hello\r\nok\r\n");
 }
 
+// A name longer than DOS takes is refused as DOS refuses it, never cut to a
+// shorter name that may lead somewhere else.
+TEST_F(FileApiInPc, ANameTooLongForDosIsRefusedNotCut) {
+  fs::create_directory(drive.path() / "D");
+  WriteFile(drive.path() / "D" / "OLD.TXT", "old");
+  std::string dots;
+  for (int i = 0; i < 60; ++i) dots += ".\\";
+  const std::string p127 = "\\D\\" + dots + "NEWF", p128 = p127 + "X";
+  ASSERT_EQ(p127.size(), 127u);
+  std::vector<DosError> results;
+  bool cut_name_made = true;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    DosFileApi api(ctx, 0x200);
+    Handle h = 0;
+    uint16_t attr = 0;
+    results = {api.Create(p128, h),
+               api.Open(p128, OpenMode::Read, h),
+               api.Delete(p128),
+               api.GetAttributes(p128, attr),
+               api.Rename("\\D\\OLD.TXT", p128),
+               api.Rename(p128, "\\D\\OLD.TXT")};
+    cut_name_made = fs::exists(drive.path() / "D" / "NEWF");
+    if (api.Create(p127, h) == DosError::None) api.Close(h);
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], DosError::PathNotFound) << i;
+  EXPECT_FALSE(cut_name_made);
+  EXPECT_TRUE(fs::exists(drive.path() / "D" / "NEWF"));  // 127 characters are fine
+  EXPECT_EQ(std::distance(fs::directory_iterator(drive.path() / "D"), fs::directory_iterator()), 2);
+  EXPECT_EQ(ReadFile(drive.path() / "D" / "OLD.TXT"), "old");
+}
+
 }  // namespace
 }  // namespace pc::dos::testing
