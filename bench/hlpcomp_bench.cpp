@@ -150,7 +150,7 @@ void SideBySide(benchmark::State& state, GeneratedSource& src, const std::vector
     standards.push_back(s);
     ratios.push_back(t / s);
   }
-  state.SetBytesProcessed(int64_t(state.iterations() * src.Bytes()));
+  state.SetBytesProcessed(int64_t(uint64_t(state.iterations()) * src.Bytes()));
   state.counters["source_MB"] = double(src.Bytes()) / 1e6;
   state.counters["tool_ms"] = Median(tools) * 1e3;
   state.counters["standard_ms"] = Median(standards) * 1e3;

@@ -51,7 +51,7 @@ struct HelpHeader {
   bool IdValid() const { return Id == std::array<char, 4>{'B', 'W', 'H', '2'}; }
   uint32_t NameTableOffset() const { return kHeaderSize; }
   uint32_t TopicIndexOffset() const { return uint32_t(kHeaderSize + size_t(TopicSlots) * NameSize); }
-  uint32_t TopicMapOffset() const { return TopicIndexOffset() + uint32_t(TopicSlots) * kIndexEntrySize; }
+  uint32_t TopicMapOffset() const { return TopicIndexOffset() + uint32_t(size_t(TopicSlots) * kIndexEntrySize); }
   uint32_t TextsOffset() const { return TopicMapOffset() + uint32_t(TopicSlots) * 2; }
 };
 

@@ -24,8 +24,8 @@ Msg WriteBlock(pc::dosapi::FileApi& io, pc::dosapi::Handle out, const RelocTable
     m = WriteWord(io, out, g.segment);
     if (m == Msg::None) m = WriteWord(io, out, g.count);
     for (uint16_t k = 0; k < g.count; ++k) {
-      words[2 * k] = uint8_t(g.offsets[k]);
-      words[2 * k + 1] = uint8_t(g.offsets[k] >> 8);
+      words[2 * size_t(k)] = uint8_t(g.offsets[k]);
+      words[2 * size_t(k) + 1] = uint8_t(g.offsets[k] >> 8);
     }
     if (m == Msg::None) m = WriteCounted(io, out, std::span(words).first(2 * size_t(g.count)));
   }

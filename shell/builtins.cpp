@@ -187,7 +187,7 @@ void Interpreter::Mem(const std::string&) {
     } else {
       const uint16_t owner_mcb = uint16_t(owner - 1);
       std::string name;
-      for (int i = 0; i < 8; ++i) {
+      for (size_t i = 0; i < 8; ++i) {
         const char c = char(mem.Read8(pc::FarPtr{owner_mcb, uint16_t(offsetof(pc::abi::Mcb, name) + i)}));
         if (c == 0) break;
         name.push_back(c);

@@ -88,12 +88,12 @@ TEST(CompileTest, TablesAndSortedMap) {
   // Topics lie one after the other in source order from the end of the tables.
   const std::vector<uint8_t> bytes = io.Get("HELP.HLP");
   uint32_t at = 28 + 10 * (9 + 8);
-  for (uint16_t t : {10, 1, 4, 6, 7, 8}) {
+  for (uint16_t t : std::initializer_list<uint16_t>{10, 1, 4, 6, 7, 8}) {
     EXPECT_EQ(r.file.Entry(t).TextOffset, at) << t;
     at += r.file.Entry(t).TextLength;
   }
   EXPECT_EQ(at, bytes.size());
-  for (uint16_t t : {2, 3, 5, 9}) {
+  for (uint16_t t : std::initializer_list<uint16_t>{2, 3, 5, 9}) {
     EXPECT_EQ(r.file.Entry(t).TextOffset, kNoTextOffset);
     EXPECT_EQ(r.file.Entry(t).TextLength, kNoTextLength);
     EXPECT_EQ(r.file.Name(t), "");

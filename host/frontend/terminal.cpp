@@ -131,7 +131,7 @@ std::unique_ptr<Terminal> Terminal::Open(int in_fd, int out_fd, std::string& err
   struct sigaction crash {};
   crash.sa_handler = OnCrashSignal;
   sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_RESETHAND;
+  crash.sa_flags = int(SA_RESETHAND);
   for (int s : kCrashSignals) sigaction(s, &crash, nullptr);
 
   struct termios raw = saved;

@@ -32,7 +32,7 @@ std::vector<std::string> Lines(const std::string& s) {
 
 size_t CodePoints(const std::string& s) {
   size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  for (char c : s) n += (uint8_t(c) & 0xC0) != 0x80;
   return n;
 }
 

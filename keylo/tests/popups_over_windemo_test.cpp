@@ -21,7 +21,7 @@ struct Watch {
 // Puts a wrapper in front of a pop-up's procedure, in KEYLO's own routines.
 void WatchPopup(Session& t, int slot_index, Watch& watch) {
   Keylo& k = *t.run.last_keylo->keylo();
-  resident::PopupSlot& slot = k.manager->popups.Slots[slot_index];
+  resident::PopupSlot& slot = k.manager->popups.Slots[size_t(slot_index)];
   const pc::FarPtr procedure = slot.Procedure;
   pc::Machine& m = t.run.h->machine();
   pc::Pc& pc = t.run.h->pc();

@@ -153,7 +153,7 @@ void VideoBios::Teletype(Regs& r) {
 void VideoBios::GetMode(Regs& r) {
   const Screen s = Current();
   uint8_t mode = s.mode;
-  if (traits_.ega_class) mode |= mem_.Read8(bda::At(bda::kEgaInfo)) & video::kEgaKeepMemory;
+  if (traits_.ega_class) mode = uint8_t(mode | (mem_.Read8(bda::At(bda::kEgaInfo)) & video::kEgaKeepMemory));
   r.set_al(mode);
   r.set_ah(uint8_t(s.columns));
   r.set_bh(s.page);

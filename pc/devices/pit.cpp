@@ -26,7 +26,7 @@ Cycles Pit::Elapsed(const Channel& c) const {
 }
 
 uint16_t Pit::Counter(int ch) const {
-  const Channel& c = ch_[ch];
+  const Channel& c = ch_[size_t(ch)];
   if (!c.loaded) return uint16_t(c.reload);
   const Cycles e = Elapsed(c);
   switch (c.mode) {
@@ -46,7 +46,7 @@ uint16_t Pit::Counter(int ch) const {
 }
 
 bool Pit::Output(int ch) const {
-  const Channel& c = ch_[ch];
+  const Channel& c = ch_[size_t(ch)];
   if (!c.loaded) return c.mode != 0;  // after a control word: mode 0 low, others high
   switch (c.mode) {
     case 0:
@@ -60,7 +60,7 @@ bool Pit::Output(int ch) const {
 }
 
 void Pit::SetGate(int ch, bool high) {
-  Channel& c = ch_[ch];
+  Channel& c = ch_[size_t(ch)];
   if (c.gate == high) return;
   if (!high) {
     c.frozen = Elapsed(c);  // mode 0 pauses; the periodic modes stop
@@ -95,7 +95,7 @@ void Pit::Out(uint16_t port, uint8_t value) {
   if (port == kControlPort) {
     const int ch = value >> 6;
     if (ch == 3) return;  // read-back command of the 8254: not modelled
-    Channel& c = ch_[ch];
+    Channel& c = ch_[size_t(ch)];
     const uint8_t access = (value >> 4) & 3;
     if (access == 0) {  // counter latch command
       if (!c.latch) c.latch = Counter(ch);
@@ -118,7 +118,7 @@ void Pit::Out(uint16_t port, uint8_t value) {
     return;
   }
   const int ch = port - kFirstPort;
-  Channel& c = ch_[ch];
+  Channel& c = ch_[size_t(ch)];
   if (c.access == 1) {
     LoadCount(ch, value);
   } else if (c.access == 2) {
@@ -133,7 +133,7 @@ void Pit::Out(uint16_t port, uint8_t value) {
 }
 
 void Pit::LoadCount(int ch, uint32_t count) {
-  Channel& c = ch_[ch];
+  Channel& c = ch_[size_t(ch)];
   if (count == 0) count = kDefaultReload;
   if (c.loaded && (c.mode == 2 || c.mode == 3)) {
     // A new count in a periodic mode takes effect when the current period ends.

@@ -32,9 +32,9 @@ class Pit : public Component, public PortDevice {
   void Out(uint16_t port, uint8_t value) override;
 
   // Channel state, as the speaker and tests observe it.
-  uint32_t reload(int ch) const { return ch_[ch].reload; }  // 1..65536
-  uint8_t mode(int ch) const { return ch_[ch].mode; }
-  bool counting(int ch) const { return ch_[ch].loaded && ch_[ch].gate; }
+  uint32_t reload(int ch) const { return ch_[size_t(ch)].reload; }  // 1..65536
+  uint8_t mode(int ch) const { return ch_[size_t(ch)].mode; }
+  bool counting(int ch) const { return ch_[size_t(ch)].loaded && ch_[size_t(ch)].gate; }
   bool Output(int ch) const;
   uint16_t Counter(int ch) const;
   void SetGate(int ch, bool high);

@@ -102,7 +102,7 @@ class Dos : public Component {
 
   // Files (services_file.cpp).
   std::optional<int> SftOf(uint16_t handle) const;
-  OpenFile* File(int sft) { return sft >= 0 && size_t(sft) < sft_.size() && sft_[sft] ? &*sft_[sft] : nullptr; }
+  OpenFile* File(int sft) { return sft >= 0 && size_t(sft) < sft_.size() && sft_[size_t(sft)] ? &*sft_[size_t(sft)] : nullptr; }
   int AddFile(OpenFile f);                    // -1 when the table is full
   DosError ReleaseFile(int sft);              // one reference less; closes at zero
   void RetainFile(int sft) { if (File(sft)) ++File(sft)->refs; }

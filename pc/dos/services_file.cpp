@@ -402,7 +402,7 @@ DosError Dos::ReleaseFile(int sft) {
   // The host may report only now that data did not reach the disk.
   const bool closed = f->fd < 0 || ::close(f->fd) == 0;
   const int err = errno;
-  sft_[sft].reset();
+  sft_[size_t(sft)].reset();
   return closed ? DosError::None : FromErrno(err);
 }
 

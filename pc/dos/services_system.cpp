@@ -121,7 +121,7 @@ void SetDate(Dos& d, Regs& r) {
     return;
   }
   uint32_t n = 0;
-  for (int yy = 1980; yy < y; ++yy) n += leap(yy) ? 366 : 365;
+  for (int yy = 1980; yy < y; ++yy) n += leap(yy) ? 366u : 365u;
   for (int mm = 1; mm < m; ++mm) n += uint32_t(kDays[mm - 1] + (mm == 2 && leap(y) ? 1 : 0));
   d.days_since_1980 = n + uint32_t(day - 1);
   r.set_al(0x00);

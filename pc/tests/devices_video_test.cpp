@@ -145,8 +145,8 @@ TEST(VectorTableTest, UninstalledVectorsPointAtTheIretByteAndCallsReturn) {
   Regs r;
   RunGuest(pc, [&](Machine& m) { r = Call(m, 0x60, 0x1234); });
   const FarPtr iret{rom::kSegment, rom::kIretByte};
-  for (uint8_t n : {0x00, 0x1C, 0x1D, 0x33, 0x60, 0x67, 0xFF}) EXPECT_EQ(pc.machine().Vector(n), iret) << int(n);
-  for (uint8_t n : {0x05, 0x08, 0x10, 0x11, 0x12, 0x13, 0x1A}) EXPECT_NE(pc.machine().Vector(n), iret) << int(n);
+  for (uint8_t n : std::initializer_list<uint8_t>{0x00, 0x1C, 0x1D, 0x33, 0x60, 0x67, 0xFF}) EXPECT_EQ(pc.machine().Vector(n), iret) << int(n);
+  for (uint8_t n : std::initializer_list<uint8_t>{0x05, 0x08, 0x10, 0x11, 0x12, 0x13, 0x1A}) EXPECT_NE(pc.machine().Vector(n), iret) << int(n);
   EXPECT_EQ(pc.mem().Read8(iret), 0xCF);
   EXPECT_EQ(r.ax, 0x1234);
   EXPECT_EQ(pc.machine().state(), GuestState::Off);

@@ -81,7 +81,7 @@ inline void AppendUtf8(std::string& out, char32_t u) {
 inline std::string ToUtf8(const std::string& pc_text) {
   std::string out;
   out.reserve(pc_text.size());
-  for (unsigned char c : pc_text) AppendUtf8(out, ToUnicode(c));
+  for (char c : pc_text) AppendUtf8(out, ToUnicode(uint8_t(c)));
   return out;
 }
 

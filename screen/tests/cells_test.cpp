@@ -41,7 +41,7 @@ TEST_F(CellsTest, WritesOfEveryLengthLandCellForCell) {
   std::string all;
   for (int i = 0; i < 255; ++i) all.push_back(char(255 - i));
   s.state.TargetColumns = 255;
-  for (uint8_t n : {1, 3, 4, 15, 16, 17, 37, 80, 254, 255}) {
+  for (uint8_t n : std::initializer_list<uint8_t>{1, 3, 4, 15, 16, 17, 37, 80, 254, 255}) {
     mem().Fill(pc::FarPtr{kBuffer, 0}, 2 * 256, 0);
     s.WriteAt(std::string_view(all).substr(0, n), 1, 1, 0x5A);
     EXPECT_EQ(s.ReadCharsAt(n, 1, 1), all.substr(0, n)) << int(n);

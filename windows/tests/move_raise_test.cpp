@@ -181,7 +181,7 @@ TEST_F(Compose, RaisingTheBottomOfThreeKeptWindows) {
     for (int x = 1; x <= 80; ++x) {
       const bool in1 = x >= 5 && x <= 40 && y >= 3 && y <= 15;
       if (!in1) {
-        ASSERT_EQ(pc.Cell(x, y), before[(y - 1) * 80 + x - 1]) << x << "," << y;
+        ASSERT_EQ(pc.Cell(x, y), before[size_t((y - 1) * 80 + x - 1)]) << x << "," << y;
       }
     }
   EXPECT_EQ(pc.RowText(4).substr(5, 3), "one");

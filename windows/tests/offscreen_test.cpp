@@ -87,14 +87,14 @@ TEST_F(Off, ShowPartClipsToWindowAndPicture) {
     for (int y = 1; y <= 25; ++y)
       for (int x = 1; x <= 80; ++x)
         pc.m.mem().Write16(pc::FarPtr{0xB800, uint16_t(((y - 1) * 80 + x - 1) * 2)},
-                           before[(y - 1) * 80 + x - 1]);
+                           before[size_t((y - 1) * 80 + x - 1)]);
     lib.ShowOffScreenPart(o, c.row, c.column);
     for (int y = 1; y <= 25; ++y)
       for (int x = 1; x <= 80; ++x) {
         const int dr = y - 6, dc = x - 11;
         const bool copied = dr >= 0 && dr < c.rows && dc >= 0 && dc < c.columns;
         const uint16_t want = copied ? uint16_t((c.row + dr) << 8 | (c.column + dc))
-                                     : before[(y - 1) * 80 + x - 1];
+                                     : before[size_t((y - 1) * 80 + x - 1)];
         ASSERT_EQ(pc.Cell(x, y), want) << x << "," << y;
       }
   }

@@ -203,7 +203,7 @@ TEST_F(Stack, ShadowsOfBothStylesAreDrawnAndTakenAway) {
   const auto before = pc.Cells();
   lib.settings.CastShadows = true;
   lib.settings.ShadowColor = 0x08;
-  for (uint8_t style : {0, 1}) {
+  for (uint8_t style : std::initializer_list<uint8_t>{0, 1}) {
     SCOPED_TRACE(int(style));
     lib.settings.ShadowStyle = style;
     TextWindow* w = Make(10, 5, 20, 9);
@@ -211,12 +211,12 @@ TEST_F(Stack, ShadowsOfBothStylesAreDrawnAndTakenAway) {
     ASSERT_TRUE(lib.ShowOnTop(w));
     const int d = style == 0 ? 1 : 2;
     for (int x = 10 + d; x <= 20 + d; ++x) {
-      const uint16_t under = before[(10 - 1) * 80 + x - 1];
+      const uint16_t under = before[size_t((10 - 1) * 80 + x - 1)];
       EXPECT_EQ(pc.Cell(x, 10), style == 0 ? 0x08DF : ((under & 0xFF) | 0x0800)) << x;
     }
     for (int y = 6; y <= 9; ++y)
       for (int x = 21; x <= 20 + d; ++x) {
-        const uint16_t under = before[(y - 1) * 80 + x - 1];
+        const uint16_t under = before[size_t((y - 1) * 80 + x - 1)];
         EXPECT_EQ(pc.Cell(x, y), style == 0 ? 0x08DB : ((under & 0xFF) | 0x0800));
       }
     EXPECT_EQ(pc.Cell(10, 10), before[9 * 80 + 9]) << "the shadow is offset";

@@ -1,0 +1,42 @@
+# dospc_conversion_warnings(FOLDERS): turns on -Wconversion and
+# -Wsign-conversion for every source file of the build that lies in one of
+# FOLDERS or in a folder inside it (paths relative to the source tree).
+# Called once all targets exist; the other files keep the common warnings.
+
+function(dospc_conversion_sources dir folders)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(target_dir ${target} SOURCE_DIR)
+    foreach(source ${sources})
+      if(source MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${target_dir} NORMALIZE OUTPUT_VARIABLE path)
+      cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${path} NORMALIZE inside)
+      if(NOT inside OR NOT path MATCHES "\\.cpp$")
+        continue()
+      endif()
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE relative)
+      foreach(folder ${folders})
+        if(relative MATCHES "^${folder}/")
+          set_property(SOURCE ${path} TARGET_DIRECTORY ${target}
+                       PROPERTY COMPILE_OPTIONS -Wconversion -Wsign-conversion)
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    dospc_conversion_sources(${sub} "${folders}")
+  endforeach()
+endfunction()
+
+function(dospc_conversion_warnings folders)
+  dospc_conversion_sources(${CMAKE_SOURCE_DIR} "${folders}")
+endfunction()
