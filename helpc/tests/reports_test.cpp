@@ -196,6 +196,11 @@ TEST(ReportsTest, WarningInWrappedText) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(Count(io.stdout_text, "WARNING: Cross-reference straddles line break"), 1u);
   EXPECT_EQ(Topic(r.file, 1), "aaaaaaa \x04\x02\x00\x05" "bb\rcc\x05 "s);
+  // A reference closed in the word after the break is closed at the next one.
+  MemFileApi closed;
+  r = Compile(closed, "!WIDTH 14\n!TOPIC 1\naaaaaaa \x04" "2\x05" "bb cc\x05 dddddddd eeee\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(Count(closed.stdout_text, "WARNING: Cross-reference straddles line break"), 1u);
 }
 
 TEST(ReportsTest, KeysAtThePause) {

@@ -26,11 +26,6 @@ bool KeyboardBuffer::Put(KeyCode k) {
   return true;
 }
 
-std::optional<KeyCode> KeyboardBuffer::Peek() const {
-  if (Empty()) return std::nullopt;
-  return Word(Head());
-}
-
 void KeyboardBuffer::Drop() {
   if (Empty()) return;
   mem_.Write16(bda::At(bda::kKbdHead), Next(Head()));

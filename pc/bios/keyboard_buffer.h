@@ -23,8 +23,12 @@ class KeyboardBuffer {
   bool Empty() const { return Head() == Tail(); }
   // Stores a word at the tail; false (and nothing changes) when full.
   bool Put(KeyCode k);
-  // The word at the head, left in the buffer.
-  std::optional<KeyCode> Peek() const;
+  // The word at the head, left in the buffer (inline: every key read and
+  // status call asks).
+  std::optional<KeyCode> Peek() const {
+    if (Empty()) return std::nullopt;
+    return Word(Head());
+  }
   // Removes the word at the head (nothing when empty).
   void Drop();
   // Empties the buffer (head := tail := start).

@@ -2,9 +2,7 @@
 
 namespace pc {
 
-std::optional<int> Pic::Pending() const {
-  const uint8_t candidates = uint8_t(irr_ & ~imr_);
-  if (candidates == 0) return std::nullopt;  // the common case at every interrupt point
+std::optional<int> Pic::PendingAmong(uint8_t candidates) const {
   for (int irq = 0; irq < 8; ++irq) {
     if (isr_ & (1u << irq)) return std::nullopt;  // a higher or equal IRQ is in service
     if (candidates & (1u << irq)) return irq;

@@ -22,8 +22,13 @@ class Pic : public PortDevice {
 
   void Raise(int irq) { irr_ |= uint8_t(1u << irq); }
   void Lower(int irq) { irr_ &= uint8_t(~(1u << irq)); }
-  // The IRQ that would be delivered now, if any.
-  std::optional<int> Pending() const;
+  // The IRQ that would be delivered now, if any. Every interrupt point asks,
+  // so the common answer (nothing requested) is given inline.
+  std::optional<int> Pending() const {
+    const uint8_t candidates = uint8_t(irr_ & ~imr_);
+    if (candidates == 0) return std::nullopt;
+    return PendingAmong(candidates);
+  }
   // Accepts the pending IRQ: moves it from requested to in service; returns its vector.
   uint8_t Acknowledge(int irq);
   void EndOfInterrupt();
@@ -36,6 +41,8 @@ class Pic : public PortDevice {
   void Out(uint16_t port, uint8_t value) override;
 
  private:
+  std::optional<int> PendingAmong(uint8_t candidates) const;
+
   uint8_t irr_ = 0, isr_ = 0, imr_ = 0;
   bool read_isr_ = false;
 };
