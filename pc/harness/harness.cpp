@@ -55,7 +55,7 @@ bool Harness::Type(std::string_view script) {
     return false;
   }
   pc_.machine().WithBaton([&] { Enqueue(ScriptReader(std::string(script))); });
-  if (pc_.config().clock == ClockMode::Manual) RunUntilIdle();
+  if (pc_.config().clock == ClockMode::Manual) RunUntilIdle(type_budget_ms);
   return true;
 }
 

@@ -55,6 +55,9 @@ class Harness {
   // Time between two key changes of a script (a key's make and break, a
   // modifier and the key it is held around).
   double key_gap_ms = 10;
+  // Manual mode: the most virtual time Type lets pass (a program that never
+  // waits, such as one polling in a loop of its own, runs this long).
+  double type_budget_ms = 600000.0;
   // Whether a key change waits until the keyboard has room for it (for up
   // to 5 s of virtual time; off: keys arrive on time whatever the program
   // does, and may overrun its buffer).
