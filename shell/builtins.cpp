@@ -1,4 +1,7 @@
 // The interpreter's built-in commands, one small function each.
+#include <algorithm>
+#include <vector>
+
 #include "pc/abi/dos_layouts.h"
 #include "pc/core/memory.h"
 #include "shell/format.h"
@@ -165,6 +168,14 @@ void Interpreter::Mem(const std::string&) {
   q.ax = 0x5200;
   m.Int(0x21, q);
   uint16_t mcb = mem.Read16(pc::FarPtr{q.es, q.bx}.Plus(pc::abi::lol::kFirstMcb));
+  // The processes that are running now: this one and its parents up to the
+  // first, which is its own parent. A program's block outside this chain
+  // belongs to a program that stayed resident.
+  std::vector<uint16_t> running;
+  for (uint16_t p = psp_; running.size() < 64 && std::find(running.begin(), running.end(), p) == running.end();) {
+    running.push_back(p);
+    p = mem.Read16(pc::FarPtr{p, offsetof(pc::abi::Psp, parent)});
+  }
   SayLine(" Segment     Bytes  Owner");
   uint32_t free_bytes = 0, largest = 0;
   std::vector<std::string> resident;
@@ -193,7 +204,8 @@ void Interpreter::Mem(const std::string&) {
         name.push_back(c);
       }
       who = name.empty() ? Format("PSP %04X", owner) : name;
-      if (owner != psp_ && uint16_t(mcb + 1) == owner) resident.push_back(who);
+      if (uint16_t(mcb + 1) == owner && std::find(running.begin(), running.end(), owner) == running.end())
+        resident.push_back(who);
     }
     SayLine(Format("  %04X  %9u  %s", uint16_t(mcb + 1), block_bytes, who.c_str()));
     if (kind == pc::abi::kMcbLast) break;

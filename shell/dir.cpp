@@ -69,7 +69,10 @@ void Interpreter::DirOne(DirListing& d, const std::string& directory, const std:
     for (const DirEntry& f : entries) {
       const bool is_dir = (f.attr & kAttrDirectory) != 0;
       if (d.wide) {
-        row += Format("%-16s", (is_dir ? "[" + f.name + "]" : f.name).c_str());
+        // Names in columns 16 wide; the last one unpadded, so a full row
+        // of five ends before the screen's edge and wraps to no empty row.
+        if (in_row > 0) row.resize(size_t(in_row) * 16, ' ');
+        row += is_dir ? "[" + f.name + "]" : f.name;
         if (++in_row == 5) {
           DirLine(d, row);
           row.clear();

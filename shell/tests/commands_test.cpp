@@ -32,6 +32,14 @@ TEST(Dir, WideRecursiveAndPaused) {
   for (const char* name : {"A.TXT", "B.TXT", "C.DOC", "SUB/D.TXT"}) s.Write(name, "x");
   Lines rows = s.Run("DIR /W *.TXT<Enter>");
   EXPECT_EQ(rows[5], "A.TXT           B.TXT") << ::testing::PrintToString(rows);
+  // A full row of five names stays within the screen's 80 columns: no
+  // empty row after it.
+  for (const char* name : {"L1.LOG", "L2.LOG", "L3.LOG", "L4.LOG", "L5.LOG", "L6.LOG"}) s.Write(name, "x");
+  rows = s.Run("DIR /W *.LOG<Enter>");
+  ASSERT_GE(rows.size(), 8u) << ::testing::PrintToString(rows);
+  EXPECT_EQ(rows[5], "L1.LOG          L2.LOG          L3.LOG          L4.LOG          L5.LOG");
+  EXPECT_EQ(rows[6], "L6.LOG");
+  EXPECT_EQ(rows[7], "        6 file(s)          6 bytes");
   rows = s.Run("DIR *.TXT /S<Enter>");
   const Lines want = {" Directory of C:\\",     "",   "A        TXT         1", "B        TXT         1",
                       "        2 file(s)          2 bytes", "", " Directory of C:\\SUB", "",
@@ -51,6 +59,23 @@ TEST(Dir, WideRecursiveAndPaused) {
   EXPECT_NE(s.h->Text().find("(continuing C:\\)"), std::string::npos);
   s.Type("<Space>");
   EXPECT_EQ(s.Last(1), (Lines{"C:\\>"}));
+}
+
+TEST(Mem, ResidentProgramsAreThoseNotRunning) {
+  ShellPc s;
+  // DOS's first process and this interpreter are running, not resident:
+  // the listing ends with the largest free block.
+  Lines rows = s.Run("MEM<Enter>");
+  ASSERT_GE(rows.size(), 3u) << ::testing::PrintToString(rows);
+  EXPECT_NE(rows[rows.size() - 3].find("largest free block"), std::string::npos) << ::testing::PrintToString(rows);
+  EXPECT_EQ(Lines(rows.end() - 2, rows.end()), (Lines{"", "C:\\>"}));
+  // A program that stayed resident is named after it.
+  ASSERT_TRUE(pc::dos::WriteExecutable(s.dir / "STAY.EXE", pc::dos::ExeSpec{"STAY", {}}));
+  s.Type("STAY<Enter>");
+  rows = s.Run("MEM<Enter>");
+  ASSERT_GE(rows.size(), 4u) << ::testing::PrintToString(rows);
+  EXPECT_NE(rows[rows.size() - 4].find("largest free block"), std::string::npos) << ::testing::PrintToString(rows);
+  EXPECT_EQ(Lines(rows.end() - 3, rows.end()), (Lines{"Resident: STAY", "", "C:\\>"}));
 }
 
 TEST(Copy, JoinsFilesAndCopiesPatterns) {

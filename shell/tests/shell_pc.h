@@ -40,6 +40,19 @@ class GetKey : public pc::dos::NativeProgram {
   }
 };
 
+// STAY: stays resident with 512 bytes kept (function 31h); a test writes
+// its STAY.EXE where it needs one.
+class Stay : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override {
+    pc::Regs q = ctx.regs;
+    q.ax = 0x3100;
+    q.dx = 0x20;
+    ctx.machine.Int(0x21, q);
+    return 1;  // not reached
+  }
+};
+
 struct ShellPc {
   pc::TempDir drive{"shell_test"};
   const fs::path dir = drive.path();
@@ -52,6 +65,7 @@ struct ShellPc {
     AddToCatalog(cfg.programs);
     cfg.programs.Add("RETCODE", [] { return std::make_shared<RetCode>(); });
     cfg.programs.Add("GETKEY", [] { return std::make_shared<GetKey>(); });
+    cfg.programs.Add("STAY", [] { return std::make_shared<Stay>(); });
     if (adjust) adjust(cfg);
     for (const auto& [file, program] : {std::pair{"COMMAND.COM", "COMMAND"}, {"SUB/RETCODE.EXE", "RETCODE"}, {"GETKEY.EXE", "GETKEY"}}) {
       pc::dos::ExeSpec exe;
