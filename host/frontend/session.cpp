@@ -139,11 +139,26 @@ void Session::Act(MenuAction a) {
       console_.SetClipboard(TrimmedScreenText(view_.frame));
       SetStatus("the screen's text went to the clipboard");
       break;
-    case MenuAction::ScrollLock: keys_.TapKey(PcKey::ScrollLock, 0, out); break;
-    case MenuAction::NumLock: keys_.TapKey(PcKey::NumLock, 0, out); break;
-    case MenuAction::CapsLock: keys_.TapKey(PcKey::CapsLock, 0, out); break;
-    case MenuAction::Break: keys_.TapKey(PcKey::Pause, Mods::kLCtrl, out); break;
-    case MenuAction::SendMachineKey: keys_.TapKey(PcKey::RBracket, Mods::kLCtrl, out); break;
+    case MenuAction::ScrollLock:
+      keys_.TapKey(PcKey::ScrollLock, 0, out);
+      SetStatus("Scroll Lock pressed");
+      break;
+    case MenuAction::NumLock:
+      keys_.TapKey(PcKey::NumLock, 0, out);
+      SetStatus("Num Lock pressed");
+      break;
+    case MenuAction::CapsLock:
+      keys_.TapKey(PcKey::CapsLock, 0, out);
+      SetStatus("Caps Lock pressed");
+      break;
+    case MenuAction::Break:
+      keys_.TapKey(PcKey::Pause, Mods::kLCtrl, out);
+      SetStatus("Ctrl+Break sent to the PC");
+      break;
+    case MenuAction::SendMachineKey:
+      keys_.TapKey(PcKey::RBracket, Mods::kLCtrl, out);
+      SetStatus("Ctrl+] sent to the PC");
+      break;
   }
   pending_.insert(pending_.end(), out.begin(), out.end());
 }

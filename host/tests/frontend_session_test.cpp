@@ -144,6 +144,36 @@ TEST(Session, TheMenuIsDrawnInsideASmallTerminalAndPowersOff) {
   EXPECT_EQ(display.grid.grid.rows, 12);
 }
 
+// Every choice of the menu says on the bottom row what it did, the keys
+// it sends to the PC included.
+TEST(Session, EveryMenuChoiceSaysWhatItDid) {
+  const Options o = RealClock({});
+  HistoryDisplay display;
+  PipeInput input;
+  FixedConsole console({80, 25});
+  Session s(o, display, input, console, BottomRowTypist);
+  std::thread typist([&] {
+    for (const char* choice : {"n", "c", "s", "b", "]", "p"}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      input.Type("\x1d");  // Ctrl+]
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      input.Type(choice);
+    }
+  });
+  const int status = s.Run();
+  typist.join();
+  EXPECT_EQ(status, 0) << s.messages();
+  for (const char* said : {"Num Lock pressed", "Caps Lock pressed", "Scroll Lock pressed",
+                           "Ctrl+Break sent to the PC", "Ctrl+] sent to the PC"}) {
+    bool seen = false;
+    for (const std::string& text : display.shown) {
+      const size_t last_row = text.rfind('\n', text.size() - 2);
+      if (text.find(said, last_row == std::string::npos ? 0 : last_row) != std::string::npos) seen = true;
+    }
+    EXPECT_TRUE(seen) << said;
+  }
+}
+
 // A PC waiting for a key does not wake the host: over a second and a half
 // of waiting, the host thread wakes only for the start (the first pictures,
 // the end of the keyboard protocol's question) and for the keys at the end.
