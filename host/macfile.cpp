@@ -3,8 +3,9 @@
 //   macfile list FILE.MAC          the listing on standard output
 //   macfile build TEXT FILE.MAC    the macro file built from a listing
 //
-// Exit code 0 on success, 1 when a file cannot be read or written or its
-// contents are refused (the message names the place), 2 for a bad command line.
+// --help and --version as the other host tools. Exit code 0 on success, 1
+// when a file cannot be read or written or its contents are refused (the
+// message names the place), 2 for a bad command line.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -79,12 +80,29 @@ int Build(const char* text_path, const char* out_path) {
   return 0;
 }
 
+constexpr const char kUsage[] =
+    "Usage: macfile list FILE.MAC\n"
+    "       macfile build TEXT FILE.MAC\n"
+    "Lists a KEYLO macro file as text in the key notation (a trigger: line per\n"
+    "macro, then its name: and keys: lines), or builds the file from such text.\n"
+    "\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (command == "--help" || command == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && command == "--version") {
+    std::puts("macfile 5.21");
+    return 0;
+  }
   if (command == "list" && argc == 3) return List(argv[2]);
   if (command == "build" && argc == 4) return Build(argv[2], argv[3]);
-  std::fputs("usage: macfile list FILE.MAC\n       macfile build TEXT FILE.MAC\n", stderr);
+  std::fputs(kUsage, stderr);
   return 2;
 }

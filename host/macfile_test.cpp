@@ -231,6 +231,11 @@ TEST_F(MacfileToolTest, RefusalsNameTheirPlace) {
   EXPECT_NE(out.find("line 2: expected trigger:, name: or keys:"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(dir_ / "NEW.MAC"));
   EXPECT_EQ(Run("list", out), 2);
+  EXPECT_EQ(out.rfind("Usage: macfile list FILE.MAC\n", 0), 0u) << out;
+  EXPECT_EQ(Run("--help", out), 0);
+  EXPECT_EQ(out.rfind("Usage: macfile list FILE.MAC\n", 0), 0u) << out;
+  EXPECT_EQ(Run("--version", out), 0);
+  EXPECT_EQ(out, "macfile 5.21\n");
 }
 
 }  // namespace
