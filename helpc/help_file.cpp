@@ -179,7 +179,7 @@ TopicDecoder::TopicDecoder(const CharTable& table) : table_(table) {
       chars[2] = table[n2];
       count = nibbles = n1 == 15 ? 1 : n2 == 15 ? 2 : 3;
     }
-    uint32_t step = chars[0] | (chars[1] << 8) | (chars[2] << 16) | (count << 24) | (nibbles << 26);
+    uint32_t step = uint32_t(chars[0]) | (uint32_t(chars[1]) << 8) | (uint32_t(chars[2]) << 16) | (count << 24) | (nibbles << 26);
     for (unsigned k = 0; k < count; ++k)
       if (chars[k] == kEndOfTopic || chars[k] == kCrossRef) step |= kStepSpecial;
     steps_[x] = step;
