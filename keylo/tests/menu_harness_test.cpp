@@ -9,7 +9,7 @@
 namespace keylo::testing {
 namespace {
 
-constexpr uint8_t kText = 0x0E, kHigh = 0x1F, kAccent = 0x0F;
+constexpr uint8_t kText = 0x0E, kHigh = 0x1F;
 constexpr char kBar[] = "  Edit  Delete  Read  Write  List  Status  Configure  Unload  cApture  Print  ";
 
 struct Item {

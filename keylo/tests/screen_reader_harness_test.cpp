@@ -10,7 +10,7 @@
 namespace keylo::testing {
 namespace {
 
-constexpr KeyCode kF6 = 0x4000, kF7 = 0x4100;
+constexpr KeyCode kF6 = 0x4000;
 constexpr uint8_t kHigh = 0x1F;
 
 class ScreenReaderTest : public ::testing::Test {
