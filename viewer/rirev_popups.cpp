@@ -136,8 +136,11 @@ void RirevProgram::ShowAndAct(uint16_t topic) {
 bool RirevProgram::ActOnClosing() {
   switch (help_->LastCommand()) {
     case kHelpMove:
+      // Leaving for the move put the topic, its page and cross-reference
+      // into the history; showing the previous topic takes them back out,
+      // so the topic comes back as it was and the history as it was.
       MoveWindow();
-      return help_->ShowTopic(*hw_, hw_->Topic);
+      return help_->ShowPrevious(*hw_);
     case kHelpLoadFile:
       LoadHelpFile();
       return false;  // the pop-up ends; the next one shows the new file

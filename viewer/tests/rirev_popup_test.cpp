@@ -120,6 +120,20 @@ TEST_F(RirevPopupTest, F5MovesTheWindowWithTheArrowKeys) {
   Type("<Esc>");
 }
 
+TEST_F(RirevPopupTest, AfterAMoveTheTopicIsAsItWasAndAltF1GoesBackOnce) {
+  Install();
+  // Contents, then Beta through its second cross-reference, at its second page.
+  Type("ECHO Contents<LShift+F1><Right><Enter><PgDn>");
+  const std::string page2 = "│ Beta line 11" + std::string(25, ' ') + "│";
+  EXPECT_EQ(Chars(41, 15, 80, 15)[0], page2) << h_->Text();
+  Type("<F5><Left><Enter>");
+  EXPECT_EQ(Chars(40, 15, 79, 15)[0], page2) << h_->Text();
+  // The topic left before Beta, not Beta a second time.
+  Type("<Alt+F1>");
+  EXPECT_EQ(Chars(40, 14, 79, 14)[0], "╒══════════════ Contents ══════════════╕") << h_->Text();
+  Type("<Esc>");
+}
+
 TEST_F(RirevPopupTest, ColourSetsFollowTheScreenAndTheOption) {
   Install("HELP /N /B");
   Type("ECHO Alpha<LShift+F1>");
