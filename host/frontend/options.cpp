@@ -141,6 +141,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       {"--attrs-out", [&](const std::string& v) -> std::string { o.attrs_out = v; return {}; }},
       {"--png-out", [&](const std::string& v) -> std::string { o.png_out = v; return {}; }},
       {"--record", [&](const std::string& v) -> std::string { o.record = v; return {}; }},
+      {"--printer", [&](const std::string& v) -> std::string { o.pc.spool_dir = v; return {}; }},
   };
   const std::map<std::string, std::function<void()>> flags = {
       {"--no-ems", [&] { o.pc.ems = false; }},
@@ -233,6 +234,9 @@ of this system on the read-only drive Z: (COMSPEC and PATH point there).
                        8088, an AT at 8 MHz (default) or as fast as the host
   --no-ems, --no-mouse, --no-spooler
                        leave out the expanded memory, mouse or print spooler
+  --printer DIR        the printer's paper: files handed to the print spooler
+                       are copied into DIR, and what programs write to PRN
+                       goes to DIR/PRN.TXT (without it, printing keeps nothing)
   --clock real|manual  virtual time follows the host clock (default in a
                        terminal) or moves only as needed (default headless)
   --run "COMMAND"      run a command at boot (repeatable, in order)

@@ -170,6 +170,21 @@ TEST(DospcHeadless, EndsWhenIdleByDefaultAndKeyFileLineBreaksAreNoKeys) {
   EXPECT_EQ(prompts, (std::vector<std::string>{"C:\\>VER", "C:\\>"}));
 }
 
+// --printer: what goes to PRN lands in the folder, created when needed.
+TEST(DospcHeadless, PrinterFolderReceivesWhatIsPrinted) {
+#ifndef DOSPC_WITH_SHELL
+  GTEST_SKIP() << "this build has no command interpreter";
+#endif
+  TempDir dir;
+  ASSERT_TRUE(pc::dos::WriteExecutable(dir / "COMMAND.COM", pc::dos::ExeSpec{"COMMAND", {}}));
+  const auto paper = dir / "paper";
+  const auto r = RunDospc(kDospc + " --headless --drive C=" + Quote(dir.path().string()) + " --printer " +
+                              Quote(paper.string()) + " --keys 'ECHO to the printer>PRN<Enter>'",
+                          dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(paper / "PRN.TXT"), "to the printer\r\n");
+}
+
 TEST(DospcInATerminal, ADumbTerminalIsRefusedNamingHeadless) {
   TempDir dir;
   for (const char* term : {"TERM=dumb", "TERM="}) {

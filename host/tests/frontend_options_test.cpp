@@ -42,6 +42,8 @@ TEST(Options, GoodCommandLines) {
       {{"--no-ems", "--no-mouse", "--no-spooler"}, [](const Options& o) {
          return !o.pc.ems && !o.pc.mouse && !o.pc.spooler;
        }},
+      {{"--printer", "out"}, [](const Options& o) { return o.pc.spool_dir == "out"; }},
+      {{}, [](const Options& o) { return o.pc.spool_dir.empty(); }},
       {{"--run", "KEYLO", "--run", "DIR /W"}, [](const Options& o) {
          return o.run == std::vector<std::string>{"KEYLO", "DIR /W"};
        }},
