@@ -21,6 +21,8 @@ enum class Stop : uint8_t {
   Halted,         // HLT executed; CS:IP is after it
   Requested,      // a callback called RequestStop; CS:IP is after that instruction
   InvalidOpcode,  // an invalid opcode the host did not take; CS:IP is at it
+  WordAtFFFF,     // a word access at offset FFFFh, which an 8086 wraps inside
+                  // its segment and this engine cannot; CS:IP is at the instruction
 };
 
 struct RunResult {

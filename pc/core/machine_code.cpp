@@ -94,6 +94,11 @@ void Machine::RunSlices(Regs& r, bool call) {
         const Regs at = cpu.regs();
         Fault("machine fault: invalid opcode at " + FarPtr{at.cs, at.ip}.ToString());
       }
+      case cpu::Stop::WordAtFFFF: {
+        const Regs at = cpu.regs();
+        Fault("machine fault: a word access at offset FFFFh by the instruction at " + FarPtr{at.cs, at.ip}.ToString() +
+              " (this CPU cannot wrap it inside the segment)");
+      }
     }
     r = cpu.regs();
   }

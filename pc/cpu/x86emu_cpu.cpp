@@ -17,6 +17,7 @@ namespace {
 constexpr uint32_t kLiveFlags = flag::Carry | flag::Parity | flag::Aux | flag::Zero | flag::Sign |
                                 flag::Trap | flag::Interrupt | flag::Direction | flag::Overflow;
 constexpr uint8_t kInvalidOpcodeVector = 6;
+constexpr uint8_t kGeneralProtectionVector = 0x0D;
 
 class X86emuCpu final : public Cpu {
  public:
@@ -76,7 +77,9 @@ class X86emuCpu final : public Cpu {
     if (budget > 0) x86emu_run(emu_, X86EMU_RUN_MAX_INSTR);
     RunResult result;
     result.executed = emu_->x86.R_TSC - start;
-    if (pending_.invalid_opcode) {
+    if (pending_.word_at_ffff) {
+      result.stop = Stop::WordAtFFFF;
+    } else if (pending_.invalid_opcode) {
       result.stop = Stop::InvalidOpcode;
     } else if (pending_.stop_requested) {
       result.stop = Stop::Requested;
@@ -112,6 +115,7 @@ class X86emuCpu final : public Cpu {
     std::exception_ptr error;
     bool stop_requested = false;
     bool invalid_opcode = false;
+    bool word_at_ffff = false;
   };
 
   static X86emuCpu& Self(x86emu_t* emu) { return *static_cast<X86emuCpu*>(emu->_private); }
@@ -182,6 +186,13 @@ class X86emuCpu final : public Cpu {
       Regs r = self.regs();
       r.cs = emu->x86.saved_cs;
       r.ip = uint16_t(emu->x86.saved_eip);
+      if (const uint16_t skip = self.CoprocessorLength(r)) {
+        // No coprocessor: its instructions pass without effect, as on a PC
+        // without one (a program finds none by the status it never writes).
+        r.ip = uint16_t(r.ip + skip);
+        self.set_regs(r);
+        return 1;
+      }
       bool taken = false;
       if (!self.Guarded([&] { taken = self.host_.InvalidOpcode(r); })) return 1;
       if (!taken) {
@@ -191,7 +202,35 @@ class X86emuCpu final : public Cpu {
       self.set_regs(r);
       return 1;
     }
+    if (kind == INTR_TYPE_FAULT && num == kGeneralProtectionVector) {
+      // In real mode only a word access at offset FFFFh raises it; an
+      // 8086 or 286 would wrap inside the segment. The run ends there
+      // rather than going through vector 0Dh, which is IRQ 5 on a PC.
+      Regs r = self.regs();
+      r.cs = emu->x86.saved_cs;
+      r.ip = uint16_t(emu->x86.saved_eip);
+      self.set_regs(r);
+      self.pending_.word_at_ffff = true;
+      x86emu_stop(emu);
+      return 1;
+    }
     return 0;
+  }
+
+  // Bytes of the coprocessor instruction (ESC, D8h-DFh, after any
+  // prefixes) at CS:IP, or 0 if there is none.
+  uint16_t CoprocessorLength(const Regs& r) const {
+    uint16_t n = 0;
+    uint8_t op = memory_.Read8(FarPtr{r.cs, r.ip});
+    while (n < 4 && (op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E || op == 0xF0 || op == 0xF2 || op == 0xF3))
+      op = memory_.Read8(FarPtr{r.cs, uint16_t(r.ip + ++n)});
+    if (op < 0xD8 || op > 0xDF) return 0;
+    const uint8_t modrm = memory_.Read8(FarPtr{r.cs, uint16_t(r.ip + n + 1)});
+    const uint8_t mod = modrm >> 6, rm = modrm & 7;
+    uint16_t disp = 0;
+    if (mod == 1) disp = 1;
+    else if (mod == 2 || (mod == 0 && rm == 6)) disp = 2;
+    return uint16_t(n + 2 + disp);
   }
 
   Memory& memory_;

@@ -115,6 +115,10 @@ TEST_F(MachineCodeTest, StaleVectorsAndStrayCodeStillFault) {
   Put(0x100, {0xFE, 0x38, kRetf});  // an invalid opcode where no routine lives
   EXPECT_THROW(m.CallFar(At(0x100), r), FaultUnwind);
   EXPECT_EQ(m.fault(), "machine fault: invalid opcode at 2000:0100");
+  Put(0x100, {0x8B, 0x1E, 0xFF, 0xFF, kRetf});  // mov bx,[0FFFFh]: an 8086 wraps, the engine cannot
+  EXPECT_THROW(m.CallFar(At(0x100), r), FaultUnwind);
+  EXPECT_EQ(m.fault(), "machine fault: a word access at offset FFFFh by the instruction at 2000:0100 "
+                       "(this CPU cannot wrap it inside the segment)");
   // The CPU is still fit for use afterwards.
   Put(0x100, {0xB8, 0x07, 0x00, kRetf});
   m.CallFar(At(0x100), r);

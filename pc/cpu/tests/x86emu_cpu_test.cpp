@@ -197,6 +197,24 @@ TEST_F(CpuTest, InvalidOpcodeReachesTheHostAtItsAddress) {
   EXPECT_EQ((FarPtr{cpu->regs().cs, cpu->regs().ip}), (FarPtr{0x4000, 0}));
 }
 
+TEST_F(CpuTest, CoprocessorInstructionsPassWithoutEffectAsWithNoCoprocessor) {
+  Put(FarPtr{0x1000, 0x0200}, {0x5A, 0x5A});
+  Load({
+      0xDB, 0xE3,              // fninit
+      0xDD, 0x3E, 0x00, 0x02,  // fnstsw [0200h]
+      0x26, 0xD9, 0x7F, 0x04,  // fnstcw [es:bx+4]
+      0xDC, 0x84, 0x00, 0x01,  // fadd qword [si+0100h]
+      0xB8, 0x34, 0x12,        // mov ax,1234h
+      kHlt,
+  });
+  bool trapped = false;
+  host.on_invalid = [&](Regs&) { return trapped = true; };
+  Regs r = RunToHalt();
+  EXPECT_FALSE(trapped);
+  EXPECT_EQ(r.ax, 0x1234);
+  EXPECT_EQ(mem->Read16(FarPtr{0x1000, 0x0200}), 0x5A5A);  // no status word written: no coprocessor
+}
+
 TEST_F(CpuTest, AddressesWrapAtOneMebibyte) {
   Load({
       0xB8, 0xFF, 0xFF,              // mov ax,FFFFh
