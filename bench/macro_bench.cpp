@@ -2,7 +2,9 @@
 //
 // - one INT 16h read of a plain key through the engine's hook, against the
 //   same read straight from the BIOS (counter "ratio" of BM_ReadThroughHook
-//   over BM_ReadFromBios; goal at most 1.5);
+//   over BM_ReadFromBios; goal at most 1.5), and the same read with the
+//   hook's own work done by hand and no hook (counter "floor": a status
+//   call, a scan of a full table, the read);
 // - one trigger lookup that scans a full table of 100 triggers in PC memory
 //   and finds nothing, against a plain scan of 100 words in host memory;
 // - the macro editor's cost per key press on lists of 100 and 1000 keys
@@ -43,8 +45,31 @@ void PutKey(pc::Memory& mem, uint16_t key) {
   mem.Write16(bda::At(bda::kKbdTail), next);
 }
 
-// Host seconds per read of kReads reads, in a guest with or without the hook.
-double SecondsPerRead(bool with_hook) {
+// The hook's trigger scan over a full table in PC memory.
+struct FullTable {
+  std::unique_ptr<pc::Machine> m = std::make_unique<pc::Machine>();
+  FarPtr org{0x2000, 0}, top = org, end{0x3000, 0};
+  pc::dos::ProgramHeap heap{m->mem(), org, top, end};
+  macro::MacroTable table{*m, heap};
+  FullTable() {
+    table.Create();
+    const FarPtr list{0x6000, 0};
+    m->mem().WriteKeyList(list, std::array<pc::KeyCode, 1>{0x1E61});
+    for (uint16_t t = 1; t <= macro::MaxMacros; ++t) table.StoreMacro(uint16_t(0x6800 + t), list, "");
+  }
+};
+
+// How a read is made: straight from the BIOS, through the hook, or as the
+// hook's own work done by hand with no hook installed (a status call, a
+// scan of a full table, the read): the floor of the hook's cost, whatever
+// a routine call costs in the machine.
+enum class Read { FromBios, ThroughHook, HooksWorkByHand };
+
+// Host seconds per read of kReads reads.
+double SecondsPerRead(Read how) {
+  const bool with_hook = how == Read::ThroughHook;
+  std::unique_ptr<FullTable> table;
+  if (how == Read::HooksWorkByHand) table = std::make_unique<FullTable>();
   double seconds = 0;
   pc::Harness h;
   h.Boot([&](pc::Machine& m) {
@@ -69,6 +94,11 @@ double SecondsPerRead(bool with_hook) {
     for (int i = 0; i < kReads; ++i) {
       PutKey(m.mem(), 0x1E61);
       pc::Regs q = r;
+      if (table) {
+        q.ax = 0x0100;
+        m.Int(0x16, q);
+        benchmark::DoNotOptimize(table->table.ScanForTrigger(q.ax));
+      }
       q.ax = 0x0000;
       m.Int(0x16, q);
       benchmark::DoNotOptimize(q.ax);
@@ -81,38 +111,28 @@ double SecondsPerRead(bool with_hook) {
 }
 
 void BM_ReadFromBios(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(SecondsPerRead(false));
+  for (auto _ : state) state.SetIterationTime(SecondsPerRead(Read::FromBios));
 }
 BENCHMARK(BM_ReadFromBios)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(3);
 
-// The ratio takes the fastest of a few runs on each side (the machine is shared).
+// The ratio takes the fastest of a few runs on each side (the machine is
+// shared); "floor" is the hook's own work done by hand against the BIOS read.
 void BM_ReadThroughHook(benchmark::State& state) {
-  double hook = 1, bios = 1;
+  double hook = 1, bios = 1, by_hand = 1;
   for (auto _ : state) {
-    hook = bios = 1;
+    hook = bios = by_hand = 1;
     for (int run = 0; run < 5; ++run) {
-      hook = std::min(hook, SecondsPerRead(true));
-      bios = std::min(bios, SecondsPerRead(false));
+      hook = std::min(hook, SecondsPerRead(Read::ThroughHook));
+      bios = std::min(bios, SecondsPerRead(Read::FromBios));
+      by_hand = std::min(by_hand, SecondsPerRead(Read::HooksWorkByHand));
     }
     state.SetIterationTime(hook);
   }
   state.counters["ratio"] = hook / bios;
+  state.counters["floor"] = by_hand / bios;
 }
 BENCHMARK(BM_ReadThroughHook)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(1);
 
-// The hook's trigger scan over a full table in PC memory.
-struct FullTable {
-  std::unique_ptr<pc::Machine> m = std::make_unique<pc::Machine>();
-  FarPtr org{0x2000, 0}, top = org, end{0x3000, 0};
-  pc::dos::ProgramHeap heap{m->mem(), org, top, end};
-  macro::MacroTable table{*m, heap};
-  FullTable() {
-    table.Create();
-    const FarPtr list{0x6000, 0};
-    m->mem().WriteKeyList(list, std::array<pc::KeyCode, 1>{0x1E61});
-    for (uint16_t t = 1; t <= macro::MaxMacros; ++t) table.StoreMacro(uint16_t(0x6800 + t), list, "");
-  }
-};
 
 // Seconds per call of f, over n calls.
 template <class F>
