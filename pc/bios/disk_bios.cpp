@@ -16,9 +16,11 @@ void DiskBios::Boot(Pc& pc) {
   m_.mem().Write8(kPrintScreenStatus, 0);
 }
 
-// The time a service takes, with interrupts enabled as the BIOS has them.
+// The time a service takes, with interrupts enabled as the BIOS has them;
+// the call is work for the machine (see Machine::NoteWork).
 void DiskBios::Busy(double ms) {
   m_.Sti();
+  m_.NoteWork();
   if (ms > 0) m_.SleepMs(ms);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "pc/bios/keyboard_buffer.h"
 #include "pc/board/board.h"
@@ -27,9 +28,13 @@ class KeyboardBios : public Component {
                            kRightAltDown = 0x08, kEnhancedKeyboard = 0x10;
   // Bit 7 of 0040:0071: Ctrl-Break was pressed.
   static constexpr uint8_t kBreakSeen = 0x80;
-  // A status call finding no key this soon after the previous empty one is
-  // a polling loop: it waits for the next event before answering.
+  // A status call finding no key this soon after the previous empty one,
+  // with nothing done in between but checking, is an idle polling loop: it
+  // waits for the next event before answering.
   static constexpr Cycles kPollWindow = kTimerHz / 1000;
+  // Instructions of x86 code between two checks of such a loop at most: its
+  // own, with a call or two into a run-time library, are far fewer.
+  static constexpr uint64_t kPollInstructions = 128;
 
   KeyboardBios(Pc& pc, Kbc& kbc);
 
@@ -60,7 +65,7 @@ class KeyboardBios : public Component {
   void ReadKey(Regs& r, bool extended);            // 00h, 10h
   void KeyStatus(Regs& r, bool extended);          // 01h, 11h
   std::optional<KeyCode> NextWord(bool extended);  // head word, skipping what 00h/01h hide
-  bool PollingLoop();
+  bool IdlePoll() const;
 
   uint8_t Get(uint16_t offset) const;
   void Set(uint16_t offset, uint8_t value);
@@ -72,11 +77,15 @@ class KeyboardBios : public Component {
   KeyboardBuffer buffer_;
   RoutineArena arena_;
   FarPtr int09_{}, int16_{};
-  // The polling-loop test of the status functions.
-  bool had_empty_status_ = false;
-  uint64_t instructions_at_empty_status_ = 0;  // x86 instructions executed by then
-  Cycles last_empty_status_ = 0;
-  uint64_t bytes_at_empty_status_ = 0;
+  // The machine as the last status call that found no key left it: what
+  // IdlePoll compares with.
+  struct EmptyStatus {
+    Cycles at = 0;
+    uint64_t bytes = 0;         // keyboard bytes delivered
+    uint64_t work = 0;          // Machine::work()
+    uint64_t instructions = 0;  // Machine::executed()
+  };
+  std::optional<EmptyStatus> last_empty_;
 };
 
 }  // namespace pc

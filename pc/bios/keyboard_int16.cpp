@@ -71,7 +71,7 @@ void KeyboardBios::ReadKey(Regs& r, bool extended) {
 
 void KeyboardBios::KeyStatus(Regs& r, bool extended) {
   std::optional<KeyCode> k = NextWord(extended);
-  if (!k && PollingLoop()) {
+  if (!k && IdlePoll()) {
     m_.WaitForEvent();
     k = NextWord(extended);
   }
@@ -81,23 +81,21 @@ void KeyboardBios::KeyStatus(Regs& r, bool extended) {
     return;
   }
   r.set_zf(true);
-  had_empty_status_ = true;
-  last_empty_status_ = m_.Now();
-  bytes_at_empty_status_ = kbc_.bytes_delivered();
-  instructions_at_empty_status_ = m_.executed();
+  last_empty_ = EmptyStatus{m_.Now(), kbc_.bytes_delivered(), m_.work(), m_.executed()};
 }
 
 // A status call that finds the buffer empty less than kPollWindow after the
-// previous empty one, with no keyboard byte and no x86 instruction in
-// between, is part of a polling loop of native code: waiting for the next
-// event there keeps the host from spinning. A single check (a program
-// testing the BIOS at start-up) answers at once, and so does every check
-// x86 code makes (its instructions pass virtual time themselves, and a
-// program printing through DOS, which checks for Ctrl-C at every
-// character, must not wait for a timer tick per character).
-bool KeyboardBios::PollingLoop() {
-  return had_empty_status_ && m_.Now() - last_empty_status_ < kPollWindow &&
-         kbc_.bytes_delivered() == bytes_at_empty_status_ && m_.executed() == instructions_at_empty_status_;
+// previous empty one, with no keyboard byte, no work of a service (screen
+// output, a DOS call that does something) and only a few instructions of x86
+// code in between, is part of a loop that does nothing but poll: waiting for
+// the next event there keeps the host from spinning. A single check (a
+// program testing the BIOS at start-up), and a check between pieces of other
+// work (DOS looking for Ctrl-C after each character it writes, a program
+// computing between its checks), answer at once.
+bool KeyboardBios::IdlePoll() const {
+  return last_empty_ && m_.Now() - last_empty_->at < kPollWindow &&
+         kbc_.bytes_delivered() == last_empty_->bytes && m_.work() == last_empty_->work &&
+         m_.executed() - last_empty_->instructions < kPollInstructions;
 }
 
 }  // namespace pc

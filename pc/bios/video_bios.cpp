@@ -47,9 +47,12 @@ void VideoBios::Boot(Pc& pc) {
   booting_ = false;
 }
 
-// INT 10h: the BIOS enables interrupts and dispatches on AH.
+// INT 10h: the BIOS enables interrupts and dispatches on AH. Every call but
+// the reads of the cursor, a cell and the mode is work for the machine (see
+// Machine::NoteWork): output between two keyboard checks is no idle poll.
 Exit VideoBios::Int10(Regs& r) {
   m_.Sti();
+  if (r.ah() != 0x03 && r.ah() != 0x08 && r.ah() != 0x0F) m_.NoteWork();
   if (const Handler h = handlers_[r.ah()]) (this->*h)(r);
   return Exit::Iret();
 }

@@ -158,6 +158,14 @@ class Machine {
   // goes to the harness until it types, advances time or powers off.
   void WaitForEvent();
 
+  // ---- Guest work ------------------------------------------------------------
+  // Services that do something for their caller (screen output, DOS calls
+  // other than the status and clock checks of a wait loop) count here. The
+  // keyboard BIOS tells a program that does nothing but poll for a key from
+  // one that works between its checks by this count.
+  void NoteWork() { ++work_; }
+  uint64_t work() const { return work_; }
+
   // ---- Resume points ---------------------------------------------------------
   // Runs body(token); ResumeTo(token) from anywhere inside unwinds back here
   // and makes RunResumable return true. Returns false after a normal return.
@@ -250,6 +258,7 @@ class Machine {
   Cycles now_ = 0;
   int irq_depth_ = 0;
   uint64_t irqs_delivered_ = 0;
+  uint64_t work_ = 0;
 
   // x86 code.
   CpuFactory make_cpu_;

@@ -19,6 +19,20 @@ bool CountsForInDos(uint8_t ah) {
   }
 }
 
+// The calls a loop waiting for a key or for the time makes: the input
+// status checks and the clock. Every other call does something for its
+// caller: it is work for the machine when it starts and when it ends, so the
+// keyboard BIOS takes neither DOS's own Ctrl-C check inside it nor the
+// caller's next check for an idle poll.
+bool WaitLoopCall(const Regs& r) {
+  switch (r.ah()) {
+    case 0x06: return r.dl() == 0xFF;                   // direct console input
+    case 0x0B: case 0x2A: case 0x2C: return true;       // input status, date, time
+    case 0x44: return r.al() == 0x06 || r.al() == 0x07;  // device input/output status
+    default: return false;
+  }
+}
+
 uint8_t DriveIndex(char letter) {
   const char u = (letter >= 'a' && letter <= 'z') ? char(letter - 'a' + 'A') : letter;
   return uint8_t(u - 'A');
@@ -140,6 +154,8 @@ void Dos::Dispatch21(Regs& r) {
     }
   } scope{*this, CountsForInDos(ah)};
   if (scope.on) AdjustInDos(+1);
+  const bool work = !WaitLoopCall(r);
+  if (work) machine().NoteWork();
   // With BREAK ON every call looks for Ctrl-C (the console calls always do).
   if (break_check && ah > 0x0C && scope.on) PollBreak(r);
   if (Service s = services_[ah]) {
@@ -147,6 +163,7 @@ void Dos::Dispatch21(Regs& r) {
   } else {
     Unimplemented(r);
   }
+  if (work) machine().NoteWork();
   const uint16_t mask = flag::Carry | flag::Zero;
   mem().Write16(frame_flags, uint16_t((caller_flags & ~mask) | (r.flags & mask)));
 }

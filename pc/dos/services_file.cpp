@@ -494,8 +494,11 @@ DosError Dos::WriteHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, 
   OpenFile* f = File(*sft);
   if ((f->mode & 7) == 0 && f->device == Device::None) return DosError::AccessDenied;
   if (f->device == Device::Con) {
+    // Like the console functions, a write to the console looks for Ctrl-C
+    // when it is done.
     for (uint8_t c : bytes) ConOut(r, c);
     put = count;
+    PollBreak(r);
     return DosError::None;
   }
   if (f->fd < 0) {

@@ -3,6 +3,7 @@ dospc_test(keyboard_test
   tests/keyboard_kbc_test.cpp
   tests/keyboard_bios_test.cpp
   tests/keyboard_int16_test.cpp
+  tests/keyboard_poll_harness_test.cpp
 )
 target_link_libraries(keyboard_test PRIVATE pc)
 

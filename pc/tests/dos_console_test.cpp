@@ -169,6 +169,23 @@ TEST_F(Console, BreakOnChecksEveryCallAndCtrlBreakCountsAsCtrlC) {
   EXPECT_FALSE(after_read);
 }
 
+TEST_F(Console, AWriteToTheConsoleLooksForCtrlCWhenItIsDone) {
+  bool second_write = false;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    keys.push_back(kCtrlC);  // waiting in the buffer while the first write runs
+    k.Write(1, "ab");
+    second_write = true;
+    k.Write(1, "cd");
+    return 0;
+  });
+  RunResult t;
+  Run([&](Machine&, Dos& d) { t = d.StartProgram("T.EXE", ""); });
+  EXPECT_EQ(t.exit_type, ExitType::CtrlC);
+  EXPECT_FALSE(second_write);
+  EXPECT_EQ(screen, "ab^C\r\n");
+}
+
 TEST_F(Console, StandardOutputRedirectedToAFile) {
   AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
     Calls k(ctx);

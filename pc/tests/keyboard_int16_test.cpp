@@ -5,6 +5,7 @@
 #include "pc/tests/test_label.h"
 
 #include <cctype>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -229,6 +230,56 @@ TEST(Int16Test, TightPollingLoopWaitsForEventsInsteadOfSpinning) {
   ASSERT_TRUE(h.Type("k"));
   EXPECT_EQ(read, Words{0x256B});
   EXPECT_LE(polls, 8);
+}
+
+// Two empty status checks with something between them: a loop that does
+// nothing but check waits for the next event at the second one (the guest
+// goes idle there); a check between pieces of work answers at once.
+TEST(Int16Test, OnlyAnIdlePollWaitsAtTheSecondEmptyCheck) {
+  struct Case {
+    const char* between;
+    std::function<void(Machine&, Regs&)> work;
+    bool waits;
+  };
+  auto call = [](uint8_t n, uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
+    return [=](Machine& m, Regs& r) {
+      Regs q = r;
+      q.ax = ax;
+      q.bx = bx;
+      q.dx = dx;
+      m.Int(n, q);
+    };
+  };
+  const Case cases[] = {
+      {"a port read", [](Machine& m, Regs&) { m.In(0x61); }, true},
+      {"the cursor read (10h/03h)", call(0x10, 0x0300), true},
+      {"DOS input status (21h/0Bh)", call(0x21, 0x0B00), true},
+      {"DOS direct input, none waiting (21h/06h FFh)", call(0x21, 0x0600, 0, 0x00FF), true},
+      {"DOS time (21h/2Ch)", call(0x21, 0x2C00), true},
+      {"a character written (10h/0Eh)", call(0x10, 0x0E41, 0x0007), false},
+      {"a character written through DOS (21h/02h)", call(0x21, 0x0200, 0, 'B'), false},
+      {"a disk call (13h/00h)", call(0x13, 0x0000), false},
+      {"another DOS call (21h/30h)", call(0x21, 0x3000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.between);
+    Harness h;
+    bool done = false;
+    h.Boot([&](Machine& m) {
+      Regs r = GuestRegs();
+      Machine::Context ctx(m, r);
+      bool zf = false;
+      Status(m, r, zf);
+      c.work(m, r);
+      Status(m, r, zf);
+      done = true;
+      for (;;) m.WaitForEvent();
+    });
+    EXPECT_EQ(h.state(), GuestState::Idle);
+    EXPECT_EQ(done, !c.waits);
+    h.AdvanceTime(100);
+    EXPECT_TRUE(done);
+  }
 }
 
 TEST(Int16Test, StatusCheckAfterAKeyArrivedAnswersAtOnce) {

@@ -105,9 +105,6 @@ TEST(ExitPathHarnessTest, EveryEndRunsTheExitProceduresOfEveryUnit) {
     std::array<FarPtr, 256> before{};
     for (int v = 0; v < 256; ++v) before[size_t(v)] = m.Vector(uint8_t(v));
     ASSERT_TRUE(run.h->Type(std::string(c.command) + "<Enter>" + c.keys));
-    // DOS function 02h polls the keyboard after each character, which the BIOS
-    // takes for a polling loop: the message comes out one character a tick.
-    run.h->AdvanceTime(2000);
     ASSERT_EQ(run.h->state(), pc::GuestState::Idle) << run.h->fault();
     const pc::dos::Dos* dos = run.h->pc().Find<pc::dos::Dos>();
     EXPECT_EQ(dos->last_exit_code, c.exit_code);
