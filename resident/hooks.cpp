@@ -19,6 +19,16 @@ pc::Exit Manager::ContinueInDispatcher(Regs& r) {
   return popups.Dispatch(r);
 }
 
+// After the previous handler ran, the hook itself returns: the previous
+// handler's flags (its carry and zero results, RETF 2) with the caller's own
+// interrupt flag from the frame, which the previous handler's return and the
+// hook's CLI would otherwise leave clear.
+pc::Exit Manager::PassedOnReturn(Regs& r) {
+  const uint16_t caller = m_.mem().Read16(FarPtr{r.ss, uint16_t(r.sp + kFrameFlags)});
+  r.SetFlag(pc::flag::Interrupt, (caller & pc::flag::Interrupt) != 0);
+  return pc::Exit::Retf2();
+}
+
 pc::Exit Manager::BusyWrapper(Regs& r, uint8_t vector, uint16_t bit, bool leaves_flags) {
   const FarPtr prev = dos.Previous[vector];
   m_.Cli();
@@ -33,7 +43,7 @@ pc::Exit Manager::BusyWrapper(Regs& r, uint8_t vector, uint16_t bit, bool leaves
     r.sp = uint16_t(r.sp + 2);
     return pc::Exit::Retf();
   }
-  return pc::Exit::Retf2();
+  return PassedOnReturn(r);
 }
 
 pc::Exit Manager::TimerHook(Regs& r) {
@@ -49,12 +59,12 @@ pc::Exit Manager::TimerHook(Regs& r) {
   m_.Cli();
   if (popups.RequestCountdown == 0) {
     popups.BusyFlags &= uint16_t(~busy::Timer);
-    return pc::Exit::Retf2();
+    return PassedOnReturn(r);
   }
   popups.BusyFlags &= uint16_t(~busy::Timer);
   if (popups.BusyFlags == 0) return ContinueInDispatcher(r);
   popups.CountDown();
-  return pc::Exit::Retf2();
+  return PassedOnReturn(r);
 }
 
 pc::Exit Manager::KeyboardHook(Regs& r) {
@@ -76,7 +86,7 @@ pc::Exit Manager::KeyboardHook(Regs& r) {
   m_.CallAsInterrupt(prev, r);
   m_.Cli();
   popups.BusyFlags &= uint16_t(~busy::Keyboard);
-  return pc::Exit::Retf2();
+  return PassedOnReturn(r);
 }
 
 pc::Exit Manager::KeyServiceHook(Regs& r) {

@@ -80,6 +80,7 @@ class Manager {
   pc::Exit KeyServiceHook(Regs& r);
   pc::Exit DosIdleHook(Regs& r);
   pc::Exit ContinueInDispatcher(Regs& r);
+  pc::Exit PassedOnReturn(Regs& r);
 
   Machine& m_;
   ProgramInfo info_;

@@ -140,6 +140,27 @@ TEST(TsrHarnessTest, SecondStartCallsTheResidentCopy) {
   EXPECT_NE(run.h->Text().find("registers unchanged"), std::string::npos) << run.h->Text();
 }
 
+TEST(TsrHarnessTest, AProgramCallingAServiceTheManagerWrapsGetsItsOwnInterruptFlagBack) {
+  TsrPc run;
+  ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+  const pc::dos::Dos* dos = run.h->pc().Find<pc::dos::Dos>();
+  struct Case {
+    uint8_t vector;
+    uint8_t if_instruction;  // STI or CLI before the call
+    uint8_t exit_code;       // the interrupt flag after it (bit 1)
+  } cases[] = {{0x13, 0xFB, 2}, {0x05, 0xFB, 2}, {0x13, 0xFA, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "INT " << std::hex << int(c.vector) << (c.if_instruction == 0xFB ? " after STI" : " after CLI"));
+    // sti/cli; mov ah,0; mov dl,80h; int nn; pushf; pop ax; mov al,ah; and al,2; mov ah,4Ch; int 21h
+    const uint8_t code[] = {c.if_instruction, 0xB4, 0x00, 0xB2, 0x80, 0xCD, c.vector, 0x9C, 0x58,
+                            0x88, 0xE0, 0x24, 0x02, 0xB4, 0x4C, 0xCD, 0x21};
+    std::ofstream(run.dir.path / "c" / "IFTEST.COM", std::ios::binary)
+        .write(reinterpret_cast<const char*>(code), sizeof code);
+    ASSERT_TRUE(run.Type("IFTEST<Enter>"));
+    EXPECT_EQ(dos->last_exit_code, c.exit_code);
+  }
+}
+
 TEST(TsrHarnessTest, UnloadRefusesWhenATimerHookSitsOnTop) {
   TsrPc run;
   ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
