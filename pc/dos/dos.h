@@ -201,6 +201,7 @@ void AddDirServices(ServiceTable& t);      // services_dir.cpp
 void AddConsoleServices(ServiceTable& t);  // console.cpp
 void AddProcessServices(ServiceTable& t);  // process.cpp
 void AddFcbServices(ServiceTable& t);      // fcb_names.cpp
+void AddOpenServices(ServiceTable& t);     // services_open.cpp
 
 // Parses a file name at text[pos] into an FCB's drive byte and 8.3 name
 // (function 29h; `control` is its AL) and moves pos past it. Returns 00h,

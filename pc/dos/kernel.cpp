@@ -54,6 +54,7 @@ Dos::Dos(Pc& pc)
   AddConsoleServices(services_);
   AddProcessServices(services_);
   AddFcbServices(services_);
+  AddOpenServices(services_);
 }
 
 Dos::~Dos() {

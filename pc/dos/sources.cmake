@@ -11,6 +11,7 @@ add_library(pc_dos STATIC
   dos/services_dir.cpp
   dos/services_file.cpp
   dos/services_memory.cpp
+  dos/services_open.cpp
   dos/services_system.cpp
 )
 target_link_libraries(pc_dos PUBLIC pc_program pc_core)

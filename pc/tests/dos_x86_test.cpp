@@ -129,5 +129,49 @@ TEST_F(X86Programs, AnUnimplementedFunctionFailsWithAx1AndIsReported) {
   EXPECT_EQ(reported, (std::vector<std::string>{"INT 21h AX=EE00h"}));
 }
 
+TEST_F(X86Programs, ExtendedOpenCreatesOpensAndReplacesAsAsked) {
+  struct Case {
+    uint8_t action;
+    bool ok;
+    uint16_t cx_or_error;
+  };
+  const Case cases[] = {
+      {0x01, false, 0x02},  // open if it exists: it does not
+      {0x10, true, 2},      // create if not: created
+      {0x01, true, 1},      // opened
+      {0x10, false, 0x50},  // exists, and nothing to do then
+      {0x12, true, 3},      // replaced
+  };
+  std::vector<Regs> got;
+  std::string size_after;
+  AddProgram("XOPEN", "XOPEN.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    const FarPtr name = k.Str("NEW.TXT");
+    for (const Case& c : cases) {
+      Regs q;
+      q.ax = 0x6C00;
+      q.bx = 0x0002;
+      q.dx = c.action;
+      q.ds = name.segment;
+      q.si = name.offset;
+      q = k.Int(0x21, q);
+      got.push_back(q);
+      if (!q.cf()) {
+        if (c.action == 0x10) k.Write(q.ax, "hello");
+        k.Dos(0x3E00, q.ax);
+      }
+    }
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("XOPEN.EXE", ""); });
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(!got[i].cf(), cases[i].ok);
+    EXPECT_EQ(cases[i].ok ? got[i].cx : got[i].ax, cases[i].cx_or_error);
+  }
+  EXPECT_EQ(ReadFile(drive.path() / "NEW.TXT"), "");  // the replace emptied it
+}
+
 }  // namespace
 }  // namespace pc::dos::testing
