@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 #include "pc/program/exe_image.h"
 #include "shell/program.h"
 
@@ -19,11 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct CrowdedPc {
-  fs::path dir;
+  const pc::TempDir temp{"dos_dir_bench"};
+  const fs::path dir = temp.path();
   std::unique_ptr<pc::Harness> h;
   explicit CrowdedPc(int64_t files) {
-    char tmpl[] = "/tmp/dos_dir_bench_XXXXXX";
-    dir = ::mkdtemp(tmpl);
     pc::dos::ExeSpec exe;
     exe.program = "COMMAND";
     pc::dos::WriteExecutable(dir / "COMMAND.COM", exe);
@@ -33,10 +33,6 @@ struct CrowdedPc {
     shell::AddToCatalog(cfg.programs);
     h = std::make_unique<pc::Harness>(cfg);
     h->Boot();
-  }
-  ~CrowdedPc() {
-    h.reset();
-    fs::remove_all(dir);
   }
 };
 

@@ -15,10 +15,9 @@
 #include "pc/pc.h"
 
 #ifdef FRONTEND_BENCH_SHELL
-#include <unistd.h>
-
 #include <filesystem>
 
+#include "pc/harness/temp_dir.h"
 #include "pc/program/exe_image.h"
 #include "shell/program.h"
 #endif
@@ -114,9 +113,8 @@ void BM_IdleWhileWaitingForAKey(benchmark::State& state) {
     pc::PcConfig cfg;
     cfg.clock = pc::ClockMode::RealTime;
 #ifdef FRONTEND_BENCH_SHELL
-    const std::filesystem::path drive =
-        std::filesystem::temp_directory_path() / ("frontend-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(drive);
+    const pc::TempDir temp{"frontend_bench"};
+    const std::filesystem::path& drive = temp.path();
     pc::dos::WriteExecutable(drive / "COMMAND.COM", pc::dos::ExeSpec{"COMMAND", {}});
     cfg.drives['C'].root = drive;
     shell::AddToCatalog(cfg.programs);
@@ -161,9 +159,6 @@ void BM_IdleWhileWaitingForAKey(benchmark::State& state) {
     if (last.at(0, 0).ch != 'C' && last.at(1, 0).ch != 'C') state.SkipWithError("no prompt on the screen");
 #endif
     pc.machine().PowerOff();
-#ifdef FRONTEND_BENCH_SHELL
-    std::filesystem::remove_all(drive);
-#endif
   }
 }
 BENCHMARK(BM_IdleWhileWaitingForAKey)->Iterations(1)->Unit(benchmark::kMillisecond);

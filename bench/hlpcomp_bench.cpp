@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "bench/process_timer.h"
+#include "pc/harness/temp_dir.h"
 
 namespace {
 
@@ -102,8 +103,6 @@ std::string Repeat(const fs::path& file, bool first) {
 class GeneratedSource {
  public:
   GeneratedSource() {
-    std::string pattern = (fs::temp_directory_path() / "hlpcomp_bench_XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
     const fs::path samples = HELPC_SAMPLES;
     const std::string main = Repeat(samples / "HELPDEMO.TXT", true) + "!INCLUDE PART2.TXT\r\n";
     const std::string sub = Repeat(samples / "HELPDEM2.TXT", false);
@@ -112,15 +111,14 @@ class GeneratedSource {
     bytes_ = main.size() + sub.size();
     std::ofstream(dir_ / "ALL.TXT", std::ios::binary) << main << sub;
   }
-  ~GeneratedSource() { fs::remove_all(dir_); }
-
   const fs::path& Dir() const { return dir_; }
   size_t Bytes() const { return bytes_; }
 
  private:
   void Write(const char* name, const std::string& text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
 
-  fs::path dir_;
+  const pc::TempDir temp_{"hlpcomp_bench"};
+  const fs::path dir_ = temp_.path();
   size_t bytes_ = 0;
 };
 

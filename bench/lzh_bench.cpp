@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/harness/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,8 +63,8 @@ void MakeInputs(const fs::path& dir) {
 }  // namespace
 
 int main() {
-  fs::path dir = fs::temp_directory_path() / ("lzh_bench_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const pc::TempDir temp{"lzh_bench"};
+  const fs::path& dir = temp.path();
   MakeInputs(dir);
   const double mb = double(fs::file_size(dir / "TEXT.TXT") + fs::file_size(dir / "CODE.BIN")) / 1e6;
   const std::string lzh = LZH_TOOL;
@@ -97,6 +99,5 @@ int main() {
       std::printf("  ours / lhasa: speed %.2fx (at least 1 is the goal)\n", peer / ours);
     }
   }
-  fs::remove_all(dir);
   return 0;
 }

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "bench/process_timer.h"
+#include "pc/harness/temp_dir.h"
 
 namespace {
 
@@ -21,12 +23,12 @@ namespace fs = std::filesystem;
 class LargeExe : public benchmark::Fixture {
  public:
   void SetUp(benchmark::State& state) override {
-    std::string pattern = (fs::temp_directory_path() / "quibex_bench_XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
+    temp.emplace("quibex_bench");
+    dir = temp->path();
+    if (dir.empty()) {
       state.SkipWithError("no temporary directory");
       return;
     }
-    dir = pattern;
     original = dir / "ORIGINAL.EXE";
     const std::string cmd = std::string(QUIBEX_BENCH_FASM) + " -m 262144 -d SEGS=4 -d PER=1024 -d PAD=4000000 " +
                             QUIBEX_BENCH_SAMPLES + "/segments.asm " + original.string() + " > /dev/null 2>&1";
@@ -36,10 +38,7 @@ class LargeExe : public benchmark::Fixture {
     }
     ready = true;
   }
-  void TearDown(benchmark::State&) override {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
+  void TearDown(benchmark::State&) override { temp.reset(); }
 
   // Puts a fresh BIG.EXE in the folder and removes what a rewrite left.
   void Restore() {
@@ -69,6 +68,7 @@ class LargeExe : public benchmark::Fixture {
     state.counters["ratio"] = best_tool / best_cp;
   }
 
+  std::optional<pc::TempDir> temp;
   fs::path dir, original;
   bool ready = false;
 };

@@ -12,6 +12,7 @@
 
 #include "pc/program/exe_image.h"
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 #include "shell/program.h"
 
 namespace {
@@ -19,11 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ShellPc {
-  fs::path dir;
+  const pc::TempDir temp{"shell_bench"};
+  const fs::path dir = temp.path();
   std::unique_ptr<pc::Harness> h;
   ShellPc() {
-    char tmpl[] = "/tmp/shell_bench_XXXXXX";
-    dir = ::mkdtemp(tmpl);
     pc::dos::ExeSpec exe;
     exe.program = "COMMAND";
     pc::dos::WriteExecutable(dir / "COMMAND.COM", exe);
@@ -32,10 +32,6 @@ struct ShellPc {
     shell::AddToCatalog(cfg.programs);
     h = std::make_unique<pc::Harness>(cfg);
     h->Boot();
-  }
-  ~ShellPc() {
-    h.reset();
-    fs::remove_all(dir);
   }
 };
 

@@ -18,6 +18,7 @@
 
 #include "pc/dos/beneath.h"
 #include "pc/dos/drives.h"
+#include "pc/harness/temp_dir.h"
 
 namespace {
 
@@ -25,11 +26,10 @@ namespace fs = std::filesystem;
 using pc::dos::DosError;
 
 struct Tree {
-  fs::path top, drive;
+  const pc::TempDir temp{"fuzz_dos_confine"};
+  const fs::path top = fs::canonical(temp.path());
+  const fs::path drive = top / "drive";
   Tree() {
-    std::string tmpl = (fs::temp_directory_path() / "fuzz_dos_confine_XXXXXX").string();
-    top = fs::canonical(::mkdtemp(tmpl.data()));
-    drive = top / "drive";
     fs::create_directories(drive / "IN" / "SUB");
     fs::create_directories(top / "outside");
     Touch(top / "outside" / "SECRET.TXT");
@@ -49,10 +49,6 @@ struct Tree {
     Link("../UP", "IN/SUB/UPUP");
     Link("../../drive/IN", "IN/SUB/AROUND");
     Link((top / "drive" / "IN").string(), "ABSIN");
-  }
-  ~Tree() {
-    std::error_code ec;
-    fs::remove_all(top, ec);
   }
   void Touch(const fs::path& p) {
     if (std::FILE* f = std::fopen(p.c_str(), "w")) std::fclose(f);

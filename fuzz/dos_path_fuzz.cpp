@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "pc/dos/drives.h"
+#include "pc/harness/temp_dir.h"
 
 namespace {
 
@@ -22,18 +23,13 @@ using pc::dos::DosError;
 
 // A small drive: two directories and a file, made once per process.
 struct Tree {
-  fs::path root;
+  const pc::TempDir temp{"fuzz_dos_path"};
+  const fs::path root = fs::canonical(temp.path());
   Tree() {
-    std::string tmpl = (fs::temp_directory_path() / "fuzz_dos_path_XXXXXX").string();
-    root = fs::canonical(::mkdtemp(tmpl.data()));
     fs::create_directories(root / "SUB" / "DEEPER");
     fs::create_directories(root / "Mixed Case");
     std::FILE* f = std::fopen((root / "SUB" / "FILE.TXT").c_str(), "w");
     if (f) std::fclose(f);
-  }
-  ~Tree() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
 };
 

@@ -32,6 +32,7 @@
 #include "keylo/program.h"
 #include "pc/dos/dos.h"
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 #include "pc/program/program_catalog.h"
 #include "shell/program.h"
 
@@ -216,11 +217,8 @@ void Run(const std::filesystem::path& dir, std::span<const uint8_t> file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  char tmpl[] = "/tmp/fuzz_keylo_XXXXXX";
-  if (!::mkdtemp(tmpl)) return 0;
-  const std::filesystem::path dir = tmpl;
-  Run(dir, std::span<const uint8_t>(data, size));
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  const pc::TempDir dir{"fuzz_keylo"};
+  if (dir.path().empty()) return 0;
+  Run(dir.path(), std::span<const uint8_t>(data, size));
   return 0;
 }

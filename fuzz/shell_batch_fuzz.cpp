@@ -10,12 +10,13 @@
 
 #include "pc/program/exe_image.h"
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 #include "shell/program.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  char tmpl[] = "/tmp/fuzz_shell_XXXXXX";
-  if (!::mkdtemp(tmpl)) return 0;
-  const std::filesystem::path dir = tmpl;
+  const pc::TempDir temp{"fuzz_shell"};
+  if (temp.path().empty()) return 0;
+  const std::filesystem::path& dir = temp.path();
   {
     std::ofstream(dir / "FUZZ.BAT", std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     std::ofstream(dir / "DATA.TXT") << "one\r\ntwo\r\n";
@@ -36,7 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.PowerOff();
     if (h.state() != pc::GuestState::Off) std::abort();
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   return 0;
 }

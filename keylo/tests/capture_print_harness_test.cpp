@@ -4,12 +4,11 @@
 // spooler, and the spooler's refusals.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <fstream>
 
 #include "keylo/tests/keylo_screens.h"
 #include "pc/dos/dos.h"
+#include "pc/harness/temp_dir.h"
 
 namespace keylo::testing {
 namespace {
@@ -149,15 +148,7 @@ TEST_F(CaptureAtThePromptTest, AFullDriveIsReportedOnceAndThePcGoesOn) {
 
 class PrintTest : public ::testing::Test {
  protected:
-  PrintTest() {
-    std::string tmpl = (fs::temp_directory_path() / "keylo_spool_XXXXXX").string();
-    spool = ::mkdtemp(tmpl.data());
-    run.config.spool_dir = spool;
-  }
-  ~PrintTest() override {
-    std::error_code ec;
-    fs::remove_all(spool, ec);
-  }
+  PrintTest() { run.config.spool_dir = spool; }
   void Start() {
     run.Boot();
     run.Type("CLS<Enter>KEYLO<Enter>");
@@ -167,7 +158,8 @@ class PrintTest : public ::testing::Test {
     const Grid got = run.Screen();
     EXPECT_TRUE(got == want) << what << "\n" << GridDiff(want, got);
   }
-  fs::path spool;
+  const pc::TempDir spool_dir{"keylo_spool"};
+  const fs::path spool = spool_dir.path();
   KeyloPc run;
   Grid under;
 };

@@ -175,8 +175,6 @@ void AddHooker(pc::dos::ProgramCatalog& catalog) {
 }
 
 KeyloPc::KeyloPc(pc::Adapter adapter, int rows) {
-  std::string tmpl = (fs::temp_directory_path() / "keylo_test_XXXXXX").string();
-  drive = ::mkdtemp(tmpl.data());
   config.adapter = adapter;
   config.rows = rows;
   config.drives['C'] = pc::DriveConfig{drive};
@@ -192,11 +190,7 @@ KeyloPc::KeyloPc(pc::Adapter adapter, int rows) {
   WriteKeylo();
 }
 
-KeyloPc::~KeyloPc() {
-  h.reset();
-  std::error_code ec;
-  fs::remove_all(drive, ec);
-}
+KeyloPc::~KeyloPc() { h.reset(); }
 
 void KeyloPc::WriteKeylo(const std::function<void(std::vector<uint8_t>&)>& patch) {
   ASSERT_TRUE(pc::dos::WriteProgramImage(config.programs, "KEYLO", drive / "KEYLO.EXE"));

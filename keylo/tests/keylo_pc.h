@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "pc/dos/dos.h"
 #include "pc/program/exe_image.h"
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 #include "shell/program.h"
 
 namespace keylo::testing {
@@ -80,7 +80,8 @@ class KeyloPc {
   std::string Row(int row);
   uint8_t LastExitCode();
   std::vector<uint8_t> File(const std::string& name);
-  fs::path drive;
+  const pc::TempDir temp{"keylo_test"};
+  const fs::path drive = temp.path();
 
   pc::PcConfig config;
   std::unique_ptr<pc::Harness> h;

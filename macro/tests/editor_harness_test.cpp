@@ -2,7 +2,6 @@
 // its window compared with expected screen grids, characters and
 // attributes, and the list it returns.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +11,7 @@
 #include "pc/dos/dos.h"
 #include "pc/program/exe_image.h"
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 
 namespace macro {
 namespace {
@@ -89,19 +89,11 @@ struct Grid {
 };
 
 struct EditorPc {
-  fs::path drive;
+  const pc::TempDir temp{"macro_edit"};
+  const fs::path drive = temp.path();
   EditSession session;
   std::unique_ptr<pc::Harness> h;
 
-  EditorPc() {
-    std::string tmpl = (fs::temp_directory_path() / "macro_edit_XXXXXX").string();
-    drive = ::mkdtemp(tmpl.data());
-  }
-  ~EditorPc() {
-    h.reset();
-    std::error_code ec;
-    fs::remove_all(drive, ec);
-  }
   void Open() {
     pc::PcConfig cfg;
     cfg.drives['C'] = pc::DriveConfig{drive};

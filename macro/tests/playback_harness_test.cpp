@@ -2,7 +2,6 @@
 // DOS prompt of the PC model, KEYREAD reading keys through INT 16h while a
 // person types.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "pc/dos/dos.h"
 #include "pc/program/exe_image.h"
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 #include "shell/program.h"
 
 namespace macro::testing {
@@ -23,19 +23,11 @@ constexpr KeyCode kF1 = 0x3B00;
 const std::vector<KeyCode> kAbc = {0x1E61, 0x3062, 0x2E63};
 
 struct MacroPc {
-  fs::path drive;
+  const pc::TempDir temp{"macro_test"};
+  const fs::path drive = temp.path();
   MacroPrograms shared;
   std::unique_ptr<pc::Harness> h;
 
-  MacroPc() {
-    std::string tmpl = (fs::temp_directory_path() / "macro_test_XXXXXX").string();
-    drive = ::mkdtemp(tmpl.data());
-  }
-  ~MacroPc() {
-    h.reset();
-    std::error_code ec;
-    fs::remove_all(drive, ec);
-  }
   // Boots the PC and installs MACROTSR with `setup` run inside it.
   void Install(std::function<void(MacroEngine&)> setup, std::string_view command = "MACROTSR") {
     shared.setup = std::move(setup);

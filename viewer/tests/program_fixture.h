@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "pc/program/exe_image.h"
 #include "pc/program/program.h"
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 #include "pc/text/cp437.h"
 #include "screen/marker_table.h"
 #include "viewer/help_window.h"
@@ -78,16 +78,6 @@ inline char AttrLetter(uint8_t a) {
 class HelpProgramTest : public ::testing::Test {
  protected:
   static constexpr char kExe[] = "HELPTEST.EXE";
-
-  HelpProgramTest() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "viewer_test_XXXXXX").string();
-    drive_ = ::mkdtemp(tmpl.data());
-  }
-  ~HelpProgramTest() override {
-    h_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(drive_, ec);
-  }
 
   void Install(HelpBody body, const std::vector<uint8_t>& help = CompileHelp(SampleSource())) {
     body_ = std::move(body);
@@ -152,7 +142,8 @@ class HelpProgramTest : public ::testing::Test {
     return s.substr(0, s.find_last_not_of(' ') + 1);
   }
 
-  std::filesystem::path drive_;
+  const pc::TempDir temp_{"viewer_test"};
+  const std::filesystem::path drive_ = temp_.path();
   HelpBody body_;
   std::unique_ptr<pc::Harness> h_;
   pc::dos::RunResult result_;

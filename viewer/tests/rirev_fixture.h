@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "pc/program/exe_image.h"
 #include "pc/program/program_catalog.h"
 #include "pc/harness/harness.h"
+#include "pc/harness/temp_dir.h"
 #include "pc/text/cp437.h"
 #include "shell/program.h"
 #include "viewer/rirev_program.h"
@@ -27,8 +27,6 @@ namespace viewer::testing {
 class RirevTest : public ::testing::Test {
  protected:
   RirevTest() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rirev_test_XXXXXX").string();
-    drive_ = ::mkdtemp(tmpl.data());
     shell::AddToCatalog(cfg_.programs);
     AddToCatalog(cfg_.programs);
     cfg_.drives['C'].root = drive_;
@@ -36,11 +34,6 @@ class RirevTest : public ::testing::Test {
     EXPECT_TRUE(pc::dos::WriteProgramImage(cfg_.programs, "COMMAND", (drive_ / "COMMAND.COM").string()));
     const std::vector<uint8_t> help = CompileHelp(SampleSource());
     for (const char* name : {"HELP.HLP", "BWRK.HLP"}) WriteFile(name, help);
-  }
-  ~RirevTest() override {
-    h_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(drive_, ec);
   }
   void WriteFile(const char* name, const std::vector<uint8_t>& bytes) {
     std::ofstream(drive_ / name, std::ios::binary)
@@ -100,7 +93,8 @@ class RirevTest : public ::testing::Test {
     return rows;
   }
 
-  std::filesystem::path drive_;
+  const pc::TempDir temp_{"rirev_test"};
+  const std::filesystem::path drive_ = temp_.path();
   pc::PcConfig cfg_;
   std::unique_ptr<pc::Harness> h_;
   pc::dos::RunResult result_;
