@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "pc/abi/dos_layouts.h"
 #include "resident/dos_calls.h"
 #include "screen/paths.h"
 #include "screen/strings.h"
@@ -13,7 +14,6 @@ constexpr uint16_t kTransferBytes = 0x200;
 constexpr uint8_t kDirectoryAttr = 0x10, kVolumeAttr = 0x08;
 constexpr uint32_t kEnvironmentScan = 0x7FFF;
 constexpr uint32_t kProgramPathScan = 100;
-constexpr uint16_t kEnvironmentSegmentAt = 0x2C;
 constexpr uint16_t kDos3 = 0x0300;
 constexpr size_t kSpoolNameLimit = 64;
 constexpr uint8_t kEmptyName = 2;
@@ -49,7 +49,7 @@ bool DosUtil::FindExecutable(std::string& name) {
   if (name.empty()) return false;
   if (FileExists(name)) return true;
   pc::Memory& mem = ctx_.machine.mem();
-  const uint16_t env_segment = mem.Read16(pc::FarPtr{ctx_.psp, kEnvironmentSegmentAt});
+  const uint16_t env_segment = mem.Read16(pc::FarPtr{ctx_.psp, offsetof(pc::abi::Psp, env)});
   const std::vector<uint8_t> env = mem.ReadBytes(pc::FarPtr{env_segment, 0}, kEnvironmentScan);
   const uint8_t pair[2] = {0, 0};
   const uint16_t end = screen::FindBytes(env, pair);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pc/abi/dos_layouts.h"
 #include "screen/paths.h"
 
 namespace viewer {
@@ -10,7 +11,6 @@ namespace {
 constexpr size_t kNameBytes = 128;      // a DOS path and its terminating zero
 constexpr uint8_t kReadOnly = 0x00;
 constexpr uint8_t kDenyWrite = 0x20;    // sharing mode, DOS 3 and later
-constexpr uint16_t kEnvSegmentAt = 0x2C;
 constexpr uint16_t kEnvironmentBytes = 0x8000;
 }  // namespace
 
@@ -55,7 +55,7 @@ uint8_t HelpFileIo::OpenOnPath(std::string_view name, pc::FarPtr name_buffer, ui
   if (first != kFileNotFound && first != kPathNotFound) return first;
   // PATH=dir;dir;... in the environment block: strings up to an empty one.
   const pc::Memory& mem = m_.mem();
-  const uint16_t env = mem.Read16(pc::FarPtr{Psp(), kEnvSegmentAt});
+  const uint16_t env = mem.Read16(pc::FarPtr{Psp(), offsetof(pc::abi::Psp, env)});
   if (env == 0) return kFileNotFound;
   std::string path;
   for (uint16_t at = 0; at < kEnvironmentBytes && mem.Read8(pc::FarPtr{env, at}) != 0;) {

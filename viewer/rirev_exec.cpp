@@ -4,6 +4,7 @@
 // runs through COMSPEC with /C. RIREV ends with the child.
 #include <cctype>
 
+#include "pc/abi/dos_layouts.h"
 #include "shell/dos.h"
 #include "viewer/rirev_program.h"
 
@@ -21,7 +22,7 @@ std::string Upper(std::string s) {
 // NAME=value of the program's environment, or "".
 std::string RirevProgram::EnvironmentValue(const std::string& name) {
   const pc::Memory& mem = ctx_->machine.mem();
-  const uint16_t segment = mem.Read16(pc::FarPtr{ctx_->psp, 0x2C});
+  const uint16_t segment = mem.Read16(pc::FarPtr{ctx_->psp, offsetof(pc::abi::Psp, env)});
   if (segment == 0) return "";
   uint16_t at = 0;
   while (at < 0x7FFF) {
