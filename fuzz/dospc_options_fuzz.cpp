@@ -22,7 +22,7 @@ void Check(bool ok) {
 const std::set<std::string> kWithValue = {"--drive",      "--adapter",  "--rows",      "--dos",
                                           "--keyboard",   "--clock",    "--run",       "--keys",
                                           "--keys-file",  "--max-seconds", "--screen-out", "--attrs-out",
-                                          "--png-out",    "--record"};
+                                          "--png-out",    "--record",      "--cpu",        "--printer"};
 
 }  // namespace
 

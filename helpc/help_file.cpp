@@ -220,8 +220,9 @@ DecodeResult TopicDecoder::Decode(std::span<const uint8_t> coded, std::span<uint
   int number_chars = 0;  // topic-number characters still to come after a 04h
   for (;;) {
     // Four steps of at most twelve bits after each refill, while eight
-    // input bytes and twelve output bytes are there.
-    while (number_chars == 0 && in_end - in >= 8 && o_end - o >= 12) {
+    // input bytes and thirteen output bytes are there: four steps give at
+    // most twelve characters, but each step stores four bytes.
+    while (number_chars == 0 && in_end - in >= 8 && o_end - o >= 13) {
       refill();
       int k = 0;
       for (; k < 4; ++k) {
