@@ -12,7 +12,7 @@ constexpr uint16_t kStackBytes = 0x800;
 int MacroTsr::Main(pc::dos::ProgramContext& ctx) {
   ctx_ = &ctx;
   pc::Machine& m = ctx.machine;
-  arena_ = std::make_unique<pc::RoutineArena>(m, *ctx.HeapAlloc(kArenaBytes), kArenaBytes, "MACROTSR");
+  arena_ = ctx.NewRoutineArena(kArenaBytes, "MACROTSR");
   runtime_ = std::make_unique<resident::Runtime>(ctx, *arena_);
   registry_ = std::make_unique<resident::HookRegistry>(m);
   runtime_->AddExitProcedure([this] { registry_->UnhookAll(); });

@@ -11,6 +11,14 @@ FarPtr ProgramContext::AddRoutine(std::string description, Routine routine) {
   return *at;
 }
 
+std::unique_ptr<RoutineArena> ProgramContext::NewRoutineArena(uint16_t bytes, std::string owner) {
+  const std::optional<FarPtr> at = HeapAlloc(bytes);
+  if (!at) machine.Fault("machine fault: no heap left for the routines of " + program_path);
+  auto arena = std::make_unique<RoutineArena>(machine, *at, bytes, std::move(owner));
+  arena->HoldWhileCallable(shared_from_this());
+  return arena;
+}
+
 void ProgramContext::RegisterRoutine(FarPtr at, std::string description, Routine routine) {
   const uint32_t lo = uint32_t(psp) << 4, hi = uint32_t(BlockEnd()) << 4;
   if (at.Linear() < lo || at.Linear() + kRoutineBytes > hi)

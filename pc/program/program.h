@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/core/machine.h"
+#include "pc/core/routine_arena.h"
 #include "pc/program/program_heap.h"
 
 namespace pc::dos {
@@ -50,6 +51,15 @@ class ProgramContext : public std::enable_shared_from_this<ProgramContext> {
   // returns its address. The routine keeps the program instance alive for as
   // long as it stays registered (until the block is freed).
   FarPtr AddRoutine(std::string description, Routine routine);
+  // A routine area of `bytes` from the heap (a machine fault when the heap
+  // has no room) whose routines hold this context, and with it the program
+  // instance, while they can be called: a resident program that releases its
+  // memory from inside one of its own routines (unloading itself through
+  // its service entry or a pop-up) lives until that routine returns. A
+  // program's routines come from here or from AddRoutine; an arena made by
+  // hand holds nothing, and the program then lives only while DOS keeps its
+  // process (until its memory is released).
+  std::unique_ptr<RoutineArena> NewRoutineArena(uint16_t bytes, std::string owner);
   // Registers a routine at a given address, which must lie inside the
   // program's block (a machine fault otherwise).
   void RegisterRoutine(FarPtr at, std::string description, Routine routine);

@@ -29,7 +29,7 @@ void TestTsr::Print(const std::string& text) {
 // hook on registry entry 12.
 void TestTsr::StartUnits() {
   Machine& m = ctx_->machine;
-  arena_ = std::make_unique<pc::RoutineArena>(m, *ctx_->HeapAlloc(kArenaBytes), kArenaBytes, "TESTTSR");
+  arena_ = ctx_->NewRoutineArena(kArenaBytes, "TESTTSR");
   data_ = *ctx_->HeapAlloc(0x200);
   name_ = *ctx_->HeapAlloc(16);
   m.mem().WritePString(name_, module_name_);
@@ -113,6 +113,11 @@ void TestTsr::PlainPopup(Regs&) {
 
 // Service entry: 1 = AL pop-up count; 7 = unload; anything else: nothing.
 pc::Exit TestTsr::Service(Regs& r) {
+  struct InService {
+    bool& flag;
+    explicit InService(bool& f) : flag(f) { flag = true; }
+    ~InService() { flag = false; }
+  } in_service{in_service_};
   Machine& m = ctx_->machine;
   m.Sti();
   manager_->popups.DisablePopups();

@@ -18,6 +18,7 @@
 //   KEYPOLL        polls INT 16h function 01h until a key is there, then reads it
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,13 @@ inline constexpr uint8_t kAltBit = 0x08;
 class TestTsr : public pc::dos::NativeProgram {
  public:
   explicit TestTsr(std::string name = "TESTTSR") : module_name_(std::move(name)) {}
+  ~TestTsr() override {
+    if (on_destroyed) on_destroyed(in_service_);
+  }
   int Main(pc::dos::ProgramContext& ctx) override;
+
+  // Told, when the instance goes, whether its service entry was still running.
+  std::function<void(bool in_service)> on_destroyed;
 
   // What the tests look at besides the screen and the files.
   int dos_popups = 0;
@@ -59,6 +66,7 @@ class TestTsr : public pc::dos::NativeProgram {
   pc::Exit Service(Regs& r);
 
   std::string module_name_;
+  bool in_service_ = false;
   pc::dos::ProgramContext* ctx_ = nullptr;
   std::unique_ptr<pc::RoutineArena> arena_;
   std::unique_ptr<Runtime> runtime_;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "pc/abi/bda.h"
 #include "pc/dos/dos.h"
@@ -159,6 +160,21 @@ TEST(TsrHarnessTest, AProgramCallingAServiceTheManagerWrapsGetsItsOwnInterruptFl
     ASSERT_TRUE(run.Type("IFTEST<Enter>"));
     EXPECT_EQ(dos->last_exit_code, c.exit_code);
   }
+}
+
+TEST(TsrHarnessTest, AResidentProgramLivesWhileResidentAndUntilTheServiceThatUnloadsItReturns) {
+  TsrPc run;
+  ASSERT_TRUE(run.Type("TESTTSR<Enter>"));
+  std::weak_ptr<TestTsr> resident = run.tsr;
+  std::optional<bool> destroyed_in_service;
+  run.tsr->on_destroyed = [&](bool in_service) { destroyed_in_service = in_service; };
+  run.tsr.reset();  // nobody but the PC holds the resident copy
+  ASSERT_TRUE(run.Type("TESTTSR -Q<Enter>"));
+  EXPECT_FALSE(resident.expired());
+  ASSERT_TRUE(run.Type("TESTTSR -U<Enter>"));  // its own service entry releases its memory
+  EXPECT_NE(run.h->Text().find("TESTTSR unloaded"), std::string::npos) << run.h->Text();
+  EXPECT_TRUE(resident.expired());
+  EXPECT_EQ(destroyed_in_service, std::optional<bool>(false));
 }
 
 TEST(TsrHarnessTest, UnloadRefusesWhenATimerHookSitsOnTop) {
