@@ -72,6 +72,13 @@ TEST(X86PopupTest, HotKeyPopsUpOverRealProgramsWaitingAndPolling) {
     ASSERT_TRUE(h.Type("k"));  // the program reads its key and ends
     EXPECT_NE(h.Text().find("gotk"), std::string::npos) << h.Text();
     EXPECT_EQ(h.state(), pc::GuestState::Idle) << h.fault();
+    // Unloading after the real program ran leaves no vector behind: the
+    // hot key and the next command pass through the keyboard vectors again.
+    ASSERT_TRUE(h.Type("TESTTSR -U<Enter>"));
+    EXPECT_NE(h.Text().find("TESTTSR unloaded"), std::string::npos) << h.Text();
+    ASSERT_TRUE(h.Type("<Alt+Y><wait 200>ECHO AFTER<Enter>"));
+    EXPECT_NE(h.Text().find("\nAFTER\n"), std::string::npos) << h.Text();
+    EXPECT_EQ(h.state(), pc::GuestState::Idle) << h.fault();
   }
 }
 
