@@ -8,41 +8,11 @@
 #include <vector>
 
 #include "keylo/tests/keylo_pc.h"
+#include "keylo/tests/macro_file_bytes.h"
 #include "macro/key_text.h"
 
 namespace keylo::testing {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-using pc::KeyCode;
-
-// The file's bytes from its layout: 87h 10h 00h 04h, then per macro the
-// trigger, the count, the keys, FFFFh, the name's length and characters.
-class MacroFileBytes {
- public:
-  MacroFileBytes() : bytes_{0x87, 0x10, 0x00, 0x04} {}
-  MacroFileBytes& Word(uint16_t w) {
-    bytes_.push_back(uint8_t(w & 0xFF));
-    bytes_.push_back(uint8_t(w >> 8));
-    return *this;
-  }
-  MacroFileBytes& Byte(uint8_t b) {
-    bytes_.push_back(b);
-    return *this;
-  }
-  // A macro that types `text` and Enter.
-  MacroFileBytes& Typing(KeyCode trigger, const std::string& text, const std::string& name) {
-    Word(trigger).Word(uint16_t(text.size() + 1));
-    for (char c : text) Word(macro::CharToKey(uint8_t(c)));
-    Word(macro::kEnterKey).Word(0xFFFF).Byte(uint8_t(name.size()));
-    for (char c : name) Byte(uint8_t(c));
-    return *this;
-  }
-  const Bytes& bytes() const { return bytes_; }
-
- private:
-  Bytes bytes_;
-};
 
 constexpr KeyCode kF1 = 0x3B00, kF2 = 0x3C00, kF3 = 0x3D00;
 
