@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/harness/key_script.h"
+#include "pc/abi/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view script(reinterpret_cast<const char*>(data), size);

@@ -13,7 +13,7 @@
 #include "host/frontend/headless.h"
 #include "host/frontend/options.h"
 #include "host/frontend/terminal_loop.h"
-#include "pc/harness/key_script.h"
+#include "pc/abi/key_script.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <map>
 #include <optional>
 
-#include "pc/bios/keyboard_translate.h"
-#include "pc/harness/key_script.h"
-#include "pc/harness/us_layout.h"
+#include "pc/abi/keyboard_translate.h"
+#include "pc/abi/key_script.h"
+#include "pc/abi/us_layout.h"
 
 namespace keylo {
 

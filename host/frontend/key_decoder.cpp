@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/harness/us_layout.h"
+#include "pc/abi/us_layout.h"
 
 namespace frontend {
 

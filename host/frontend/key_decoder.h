@@ -73,7 +73,7 @@ class KeyDecoder {
 };
 
 // The key and shift state that type a printable character on a US keyboard
-// (pc/harness/us_layout.h); None for control codes and characters without a
+// (pc/abi/us_layout.h); None for control codes and characters without a
 // key of their own.
 struct CharKey {
   PcKey key = PcKey::None;

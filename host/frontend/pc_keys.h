@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/devices/kbc_keys.h"
+#include "pc/abi/kbc_keys.h"
 
 namespace frontend {
 

@@ -5,7 +5,7 @@ target_link_libraries(keylo_test PRIVATE keylo)
 # other programs, its executable patched.
 if("shell" IN_LIST DOSPC_PARTS AND "windows" IN_LIST DOSPC_PARTS AND "reloc" IN_LIST DOSPC_PARTS)
   add_library(keylo_test_pc STATIC ${CMAKE_CURRENT_LIST_DIR}/keylo_pc.cpp)
-  target_link_libraries(keylo_test_pc PUBLIC keylo shell windemo_program GTest::gtest)
+  target_link_libraries(keylo_test_pc PUBLIC keylo shell windemo_program pc GTest::gtest)
   dospc_test(keylo_harness_test
     ${CMAKE_CURRENT_LIST_DIR}/config_harness_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menu_harness_test.cpp

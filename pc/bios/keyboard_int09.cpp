@@ -5,7 +5,7 @@
 // sends its own end-of-interrupt.
 #include "pc/abi/bda.h"
 #include "pc/bios/keyboard_bios.h"
-#include "pc/bios/keyboard_translate.h"
+#include "pc/abi/keyboard_translate.h"
 
 namespace pc {
 

@@ -4,7 +4,7 @@
 // shift flags; 05h stores a word. Status calls return the zero flag (RETF 2).
 #include "pc/abi/bda.h"
 #include "pc/bios/keyboard_bios.h"
-#include "pc/bios/keyboard_translate.h"
+#include "pc/abi/keyboard_translate.h"
 
 namespace pc {
 

@@ -12,13 +12,13 @@
 #include <typeindex>
 #include <vector>
 
+#include "pc/abi/keyboard_kind.h"
 #include "pc/core/machine.h"
 #include "pc/program/program_catalog.h"
 
 namespace pc {
 
 enum class Adapter { Mda, Hgc, HgcPlus, InColor, Cga, Mcga, Ega, EgaMono, Vga };
-enum class KeyboardKind { Enhanced101, At84 };
 // ROM identification bytes that programs test (F000:FFEA, F000:B000).
 enum class RomId { None, Compaq, Zenith };
 

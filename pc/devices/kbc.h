@@ -21,7 +21,7 @@
 
 #include "pc/board/board.h"
 #include "pc/core/machine.h"
-#include "pc/devices/kbc_keys.h"
+#include "pc/abi/kbc_keys.h"
 #include "pc/devices/system_control.h"
 
 namespace pc {

@@ -6,4 +6,4 @@ add_library(pc_devices STATIC
   devices/speaker.cpp
   devices/video_card.cpp
 )
-target_link_libraries(pc_devices PUBLIC pc_core pc_program)
+target_link_libraries(pc_devices PUBLIC pc_core pc_abi pc_program)

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/harness/key_script.h"
+#include "pc/abi/key_script.h"
 #include "pc/harness/screen_capture.h"
 #include "pc/pc.h"
 

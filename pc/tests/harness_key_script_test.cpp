@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/harness/key_script.h"
+#include "pc/abi/key_script.h"
 
 namespace pc {
 namespace {

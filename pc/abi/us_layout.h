@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "pc/devices/kbc_keys.h"
+#include "pc/abi/kbc_keys.h"
 
 namespace pc {
 

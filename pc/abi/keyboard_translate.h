@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/board/board.h"
+#include "pc/abi/keyboard_kind.h"
 #include "pc/core/memory.h"
 
 namespace pc {

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/devices/kbc_keys.h"
+#include "pc/abi/kbc_keys.h"
 
 namespace pc {
 

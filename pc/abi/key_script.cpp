@@ -1,6 +1,6 @@
-#include "pc/harness/key_script.h"
+#include "pc/abi/key_script.h"
 
-#include "pc/harness/us_layout.h"
+#include "pc/abi/us_layout.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "pc/bios/keyboard_translate.h"
+#include "pc/abi/keyboard_translate.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "pc/harness/us_layout.h"
+#include "pc/abi/us_layout.h"
 
 #include <string_view>
 
