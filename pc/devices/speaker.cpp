@@ -5,7 +5,9 @@ namespace pc {
 Speaker::Speaker(Machine& m, Pit& pit, SystemControlPort& port61)
     : m_(m), pit_(pit), port61_(port61) {}
 
-void Speaker::Boot(Pc&) {
+void Speaker::Boot(Pc&) { Connect(); }
+
+void Speaker::Connect() {
   port61_.on_speaker_change = [this](uint8_t bits) {
     pit_.SetGate(2, (bits & SystemControlPort::kTimer2Gate) != 0);
     Update();

@@ -30,6 +30,9 @@ class Speaker : public Component {
  public:
   Speaker(Machine& m, Pit& pit, SystemControlPort& port61);
   void Boot(Pc& pc) override;
+  // Listens to port 61h and timer channel 2, as Boot does: a test machine
+  // that has the timer and the port but no Pc calls it itself.
+  void Connect();
 
   // Every tone so far, oldest first; the last one may still be sounding.
   const std::vector<Tone>& tones() const { return tones_; }

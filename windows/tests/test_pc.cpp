@@ -29,23 +29,6 @@ void TestHeap::Free(pc::FarPtr block, uint32_t bytes) {
   blocks_.erase(it);
 }
 
-void Speaker::Out(uint16_t port, uint8_t v) {
-  if (port == 0x61) {
-    if ((gate_ & 3) && !(v & 3)) divisors.push_back(0);
-    gate_ = v;
-  } else if (port == 0x43) {
-    high_next_ = false;
-  } else if (port == 0x42) {
-    if (!high_next_) {
-      low_ = v;
-      high_next_ = true;
-    } else {
-      divisors.push_back(uint32_t(v) << 8 | low_);
-      high_next_ = false;
-    }
-  }
-}
-
 TestPc::TestPc(uint8_t columns, uint8_t rows, uint8_t display_code)
     : columns_(columns), display_code_(display_code) {
   regs.ss = 0x1000;
@@ -59,8 +42,9 @@ TestPc::TestPc(uint8_t columns, uint8_t rows, uint8_t display_code)
     return pc::Exit::Iret();
   }));
   m.ports().Attach(0x3DA, 0x3DA, &status);
-  m.ports().Attach(0x42, 0x43, &speaker);
-  m.ports().Attach(0x61, 0x61, &speaker);
+  m.ports().Attach(pc::Pit::kFirstPort, pc::Pit::kControlPort, &pit);
+  m.ports().Attach(pc::SystemControlPort::kPort, pc::SystemControlPort::kPort, &port61);
+  speaker.Connect();
 
   pc::Memory& mem = m.mem();
   mem.Write16(pc::bda::At(pc::bda::kCrtcPort), 0x3D4);
@@ -80,7 +64,8 @@ TestPc::TestPc(uint8_t columns, uint8_t rows, uint8_t display_code)
 }
 
 TestPc::~TestPc() {
-  m.ports().Detach(&speaker);
+  m.ports().Detach(&pit);
+  m.ports().Detach(&port61);
   m.ports().Detach(&status);
 }
 
@@ -125,6 +110,13 @@ pc::Exit TestPc::Keyboard(pc::Regs& r) {
     default:
       return pc::Exit::Iret();
   }
+}
+
+std::vector<uint32_t> TestPc::ToneDivisors(size_t first) const {
+  std::vector<uint32_t> out;
+  const std::vector<pc::Tone>& tones = speaker.tones();
+  for (size_t i = first; i < tones.size(); ++i) out.push_back(tones[i].divisor);
+  return out;
 }
 
 double TestPc::NowMs() const { return double(m.Now()) * 1000.0 / double(pc::kTimerHz); }

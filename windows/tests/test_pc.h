@@ -1,7 +1,8 @@
 // A bare machine with just the services the window library and the demo
 // reach through the screen unit: cursor shape (INT 10h 01h), the keyboard
-// (INT 16h 00h/01h, INT 28h), the speaker ports with every tone recorded, and
-// a first-fit heap of PC memory whose failures a test can provoke.
+// (INT 16h 00h/01h, INT 28h), the PC's own timer, port 61h and speaker (which
+// record every tone), and a first-fit heap of PC memory whose failures a test
+// can provoke.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,9 @@
 
 #include "pc/core/machine.h"
 #include "pc/core/routine_arena.h"
+#include "pc/devices/pit.h"
+#include "pc/devices/speaker.h"
+#include "pc/devices/system_control.h"
 #include "screen/screen.h"
 
 namespace windows::testing {
@@ -40,20 +44,6 @@ class TestHeap : public screen::FarHeap {
   std::map<uint16_t, Block> blocks_;
 };
 
-// Ports 42h, 43h and 61h: speaker gate and timer channel 2.
-class Speaker : public pc::PortDevice {
- public:
-  uint8_t In(uint16_t port) override { return port == 0x61 ? gate_ : 0; }
-  void Out(uint16_t port, uint8_t v) override;
-  // Timer divisors programmed, in order; 0 marks the speaker turned off.
-  std::vector<uint32_t> divisors;
-
- private:
-  uint8_t gate_ = 0;
-  bool high_next_ = false;
-  uint8_t low_ = 0;
-};
-
 // Colour status port 3DAh: display-disabled toggles with every read.
 class RetraceStatus : public pc::PortDevice {
  public:
@@ -75,7 +65,10 @@ struct TestPc {
   pc::RoutineArena program{m, pc::FarPtr{0x2000, 0x0000}, 64, "test program"};
   screen::Screen scr{m, program};
   TestHeap heap{0x3000, 0x9000};
-  Speaker speaker;
+  // Ports 40h-43h and 61h, wired as in a PC (no tick: channel 0 is never loaded).
+  pc::Pit pit{m};
+  pc::SystemControlPort port61;
+  pc::Speaker speaker{m, pit, port61};
   RetraceStatus status;
 
   // A key that becomes available once virtual time reaches `key_at_ms`.
@@ -90,6 +83,8 @@ struct TestPc {
   // A pattern in which every cell differs from its neighbours.
   void Pattern();
   double NowMs() const;
+  // The timer divisor of each tone the speaker played, from tone `first` on.
+  std::vector<uint32_t> ToneDivisors(size_t first = 0) const;
 
  private:
   pc::Exit Video(pc::Regs& r);

@@ -60,7 +60,7 @@ TEST_P(DemoRun, AKeyEndsItAndTheScreenComesBack) {
   EXPECT_EQ(pc.Cells(), before);
   EXPECT_FALSE(pc.key.has_value()) << "the key was read";
   EXPECT_EQ(pc.scr.CursorShape(), e.underline);
-  EXPECT_TRUE(pc.speaker.divisors.empty());
+  EXPECT_TRUE(pc.speaker.tones().empty());
   EXPECT_EQ(pc.heap.outstanding(), 1u) << "only the off-screen picture, which lives to the end";
   EXPECT_EQ(pc.heap.bad_frees, 0);
   EXPECT_EQ(pc.scr.state.AvoidSnow, e.display_code == 2);

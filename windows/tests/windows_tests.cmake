@@ -8,7 +8,7 @@ dospc_test(windows_test
   ${CMAKE_CURRENT_LIST_DIR}/place_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windemo_test.cpp
 )
-target_link_libraries(windows_test PRIVATE windows)
+target_link_libraries(windows_test PRIVATE windows pc_devices)
 
 # WINDEMO from the DOS prompt, through the harness.
 if(TARGET windemo_program AND "shell" IN_LIST DOSPC_PARTS)

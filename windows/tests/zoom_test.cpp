@@ -75,21 +75,21 @@ TEST_F(Zoom, GrowAndShrinkStepsWithTheirTones) {
     SCOPED_TRACE(int(c.right));
     TextWindow* w = nullptr;
     ASSERT_TRUE(lib.NewWindow(w, 1, 1, c.right, c.bottom, true, true, false, 0x1F, 0x1E, 0x1E, ""));
-    pc.speaker.divisors.clear();
+    size_t first = pc.speaker.tones().size();
     const double t0 = pc.NowMs();
     ASSERT_TRUE(lib.ShowOnTop(w));
     std::vector<uint32_t> want;
     for (int i : c.grow) want.push_back(Divisor(1320 - 35 * i));
-    want.push_back(0);
-    EXPECT_EQ(pc.speaker.divisors, want);
+    EXPECT_EQ(pc.ToneDivisors(first), want);
+    EXPECT_FALSE(pc.speaker.sounding());
     EXPECT_NEAR(pc.NowMs() - t0, 15.0 * double(c.grow.size()), 0.5);
 
-    pc.speaker.divisors.clear();
+    first = pc.speaker.tones().size();
     lib.HideTop();
     want.clear();
     for (int i : c.shrink) want.push_back(Divisor(1320 - 35 * i));
-    want.push_back(0);
-    EXPECT_EQ(pc.speaker.divisors, want);
+    EXPECT_EQ(pc.ToneDivisors(first), want);
+    EXPECT_FALSE(pc.speaker.sounding());
     lib.FreeWindow(w);
   }
 }
@@ -104,7 +104,7 @@ TEST_F(Zoom, TheFinalPictureIsThatOfAWindowWithoutZoom) {
   const auto shown_zoomed = pc.Cells();
   lib.HideTop();
   EXPECT_EQ(pc.Cells(), base);
-  EXPECT_TRUE(pc.speaker.divisors.empty()) << "no tone without ZoomBeep";
+  EXPECT_TRUE(pc.speaker.tones().empty()) << "no tone without ZoomBeep";
 
   lib.settings.ZoomOpen = false;
   TextWindow* plain = nullptr;
@@ -119,14 +119,18 @@ TEST_F(Zoom, TinyWindowsDoNotZoomAndWideOnesStaySilentAtFirst) {
   ASSERT_TRUE(lib.NewWindow(tiny, 5, 5, 6, 6, false, true, false, 7, 7, 7, ""));
   EXPECT_FALSE(tiny->Zoom);
 
+  // Steps long enough that the 60 Hz tone sounds a whole period of its wave
+  // (the speaker drops shorter blips).
+  lib.settings.ZoomStepDelay = 20;
   TextWindow* wide = nullptr;  // 80 columns: 39 steps
   ASSERT_TRUE(lib.NewWindow(wide, 1, 1, 80, 25, true, true, false, 7, 7, 7, ""));
   ASSERT_EQ(PlanZoom(*wide).steps, 39);
   ASSERT_TRUE(lib.ShowOnTop(wide));
   // Steps 38, 36, ...: the first one would be -10 Hz and is silent.
-  ASSERT_FALSE(pc.speaker.divisors.empty());
-  for (uint32_t d : pc.speaker.divisors) EXPECT_LT(d, 65536u);
-  EXPECT_EQ(pc.speaker.divisors.front(), Divisor(1320 - 35 * 36));
+  const std::vector<uint32_t> divisors = pc.ToneDivisors();
+  ASSERT_FALSE(divisors.empty());
+  for (uint32_t d : divisors) EXPECT_LT(d, 65536u);
+  EXPECT_EQ(divisors.front(), Divisor(1320 - 35 * 36));
 }
 
 }  // namespace
