@@ -126,7 +126,7 @@ void Interpreter::Step() {
   dos_.machine().SleepMs(kLineMs);
 }
 
-void Interpreter::Execute(std::string_view raw) {
+void Interpreter::Execute(std::string_view raw, bool redirected) {
   const CommandLine cl = SplitCommand(raw, IsBuiltin);
   if (cl.name.empty() || cl.name[0] == ':') return;
   if (cl.name.size() == 2 && cl.name[1] == ':' && TrimLeft(cl.tail).empty()) {
@@ -156,7 +156,9 @@ void Interpreter::Execute(std::string_view raw) {
     StartBatch(*program, std::move(params), false);
     return;
   }
-  RunProgram(*program, cl.tail);
+  std::string tail = cl.tail;
+  if (redirected) tail.erase(tail.find_last_not_of(" \t") + 1);
+  RunProgram(*program, tail);
 }
 
 // ---- Ctrl-C ---------------------------------------------------------------------

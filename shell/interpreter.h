@@ -58,8 +58,11 @@ class Interpreter {
   // A line of the prompt or of a batch file: pipes and redirections, then
   // each command.
   void RunLine(std::string_view line);
-  // One command, without redirections.
-  void Execute(std::string_view line);
+  // One command, without redirections. `redirected`: the line had
+  // redirections or pipes taken out, and the blanks that stood before them
+  // end the tail; a program does not get them (built-in commands keep their
+  // text as typed, ECHO writes it).
+  void Execute(std::string_view line, bool redirected = false);
   // An interrupt point and a little virtual time between lines, so a loop in
   // a batch file can be broken and never holds up the PC.
   void Step();

@@ -106,7 +106,7 @@ void Interpreter::RunLine(std::string_view line) {
     if (!input.empty()) ok = Redirect(0, input, false);
     if (ok && !last) ok = Redirect(1, next, false);
     else if (ok && !st.output.empty()) ok = Redirect(1, st.output, st.append);
-    if (ok) Execute(st.command);
+    if (ok) Execute(st.command, true);
     RestoreRedirections(keep);
     if (!ok) break;
     previous = next;

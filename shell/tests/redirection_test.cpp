@@ -22,6 +22,52 @@ TEST(Redirection, OutputToAFileAndAppended) {
   EXPECT_EQ(s.Read("OUT.TXT"), "one\r\ntwo \r\n");
 }
 
+// TAIL: keeps the command tail it was started with (PSP:80h, its length
+// byte first) for the test to read.
+class Tail : public pc::dos::NativeProgram {
+ public:
+  explicit Tail(std::vector<std::string>& seen) : seen_(seen) {}
+  int Main(pc::dos::ProgramContext& ctx) override {
+    const pc::Memory& mem = ctx.machine.mem();
+    const uint8_t length = mem.Read8(pc::FarPtr{ctx.psp, 0x80});
+    std::string tail;
+    for (uint16_t i = 0; i < length; ++i) tail.push_back(char(mem.Read8(pc::FarPtr{ctx.psp, uint16_t(0x81 + i)})));
+    seen_.push_back(tail);
+    return 0;
+  }
+
+ private:
+  std::vector<std::string>& seen_;
+};
+
+TEST(Redirection, AProgramsTailEndsWhereTheRedirectionStood) {
+  std::vector<std::string> seen;
+  ShellPc s([&](pc::PcConfig& cfg) { cfg.programs.Add("TAIL", [&] { return std::make_shared<Tail>(seen); }); });
+  pc::dos::ExeSpec exe;
+  exe.program = "TAIL";
+  ASSERT_TRUE(pc::dos::WriteExecutable(s.dir / "TAIL.EXE", exe));
+  s.Write("IN.TXT", "");
+  struct Case {
+    const char* line;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"TAIL one two > OUT.TXT", " one two"},
+      {"TAIL one two>OUT.TXT", " one two"},
+      {"TAIL one  two  >>  OUT.TXT", " one  two"},
+      {"TAIL one << IN.TXT two", " one  two"},  // "<<" types "<"
+      {"TAIL > OUT.TXT", ""},
+      {"TAIL one | MORE", " one"},
+      {"TAIL one two ", " one two "},  // no redirection: the tail as typed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    seen.clear();
+    s.Type(std::string(c.line) + "<Enter>");
+    EXPECT_EQ(seen, std::vector<std::string>{c.tail});
+  }
+}
+
 TEST(Redirection, InputFromAFile) {
   ShellPc s;
   s.Write("IN.TXT", "first\r\nsecond\r\n");
