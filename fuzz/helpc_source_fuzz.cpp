@@ -10,7 +10,7 @@
 
 #include "helpc/help_file.h"
 #include "helpc/hlpcomp.h"
-#include "helpc/tests/mem_file_api.h"
+#include "pc/tests/mem_file_api.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sub = main.substr(at + 9);
     main.resize(at + 1);
   }
-  helpc::testing::MemFileApi io;
+  pc::dosapi::testing::MemFileApi io;
   io.Put("HELP.TXT", main);
   io.Put("SUB.TXT", sub);
   if (flags & 2) io.keys = {0x1B};

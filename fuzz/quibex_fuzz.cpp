@@ -20,12 +20,12 @@
 
 #include "reloc/exe_header.h"
 #include "reloc/quibex.h"
-#include "reloc/tests/mem_file_api.h"
+#include "pc/tests/mem_file_api.h"
 
 namespace {
 
-using reloc::testing::Bytes;
-using reloc::testing::MemFileApi;
+using pc::dosapi::testing::MemFileApi;
+using Bytes = MemFileApi::Bytes;
 
 void Check(bool ok) {
   if (!ok) std::abort();

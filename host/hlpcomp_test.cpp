@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "helpc/hlpcomp.h"
-#include "helpc/tests/mem_file_api.h"
+#include "pc/tests/mem_file_api.h"
 #include "pc/harness/temp_dir.h"
 
 namespace {
@@ -84,7 +84,7 @@ TEST_F(HostToolTest, CompilesLikeTheDosProgramAndDumps) {
   EXPECT_EQ(r.err.find("\r\n"), std::string::npos);
   EXPECT_EQ(Names(dir_), "Sub.TXT docs help.hlp help.txt ");
 
-  helpc::testing::MemFileApi mem;
+  pc::dosapi::testing::MemFileApi mem;
   mem.Put("HELP.TXT", src);
   mem.Put("SUB.TXT", sub);
   ASSERT_EQ(helpc::RunHlpcomp(mem, {"help"}), 0);

@@ -6,9 +6,13 @@
 
 #include "helpc/help_file.h"
 #include "helpc/hlpcomp.h"
-#include "helpc/tests/mem_file_api.h"
+#include "pc/tests/mem_file_api.h"
 
 namespace helpc::testing {
+
+using pc::dosapi::DosError;
+using pc::dosapi::Handle;
+using pc::dosapi::testing::MemFileApi;
 
 struct Compiled {
   int exit_code = 0;

@@ -11,6 +11,10 @@ namespace helpc::testing {
 namespace {
 
 using namespace std::string_literals;
+using Op = MemFileApi::Op;
+
+// Every write fails as on a write-protected disk.
+const MemFileApi::Fault kWritesFail = MemFileApi::Fault::Every(Op::Write, DosError::WriteProtected);
 
 const std::string kClear = "\r" + std::string(64, ' ') + "\r";
 const std::string kPause = "Press any key to continue, <Esc> to quit";
@@ -144,7 +148,7 @@ TEST(ReportsTest, FatalMessages) {
   EXPECT_TRUE(io.Has("NOPE.HLP"));  // created before the source is read
 
   MemFileApi unreadable;
-  unreadable.fail_reads = true;
+  unreadable.fault = MemFileApi::Fault::Every(Op::Read, DosError::GeneralFailure);
   EXPECT_EQ(Compile(unreadable, "!TOPIC 1\nx\n").exit_code, 1);
   EXPECT_NE(unreadable.stdout_text.find("\rERROR: Error reading from C:\\HELP.TXT\r\nFile: C:\\HELP.TXT\r\nLine number: 1\r\n"),
             std::string::npos)
@@ -152,14 +156,14 @@ TEST(ReportsTest, FatalMessages) {
   EXPECT_FALSE(unreadable.Has("HELP.HLP"));
 
   MemFileApi full;
-  full.fail_writes = true;
+  full.fault = kWritesFail;
   EXPECT_EQ(Compile(full, "!TOPIC 1\nx\n").exit_code, 1);
   EXPECT_NE(full.stdout_text.find("Error writing to C:\\HELP.HLP\r\n"), std::string::npos) << full.stdout_text;
 
   // A close that fails loses data as surely as a write.
   for (const bool host : {false, true}) {
     MemFileApi closing;
-    closing.fail_closes = true;
+    closing.fault = MemFileApi::Fault::Every(Op::Close, DosError::DiskFull);
     closing.host = host;
     EXPECT_EQ(Compile(closing, "!TOPIC 1\nx\n").exit_code, 1) << host;
     EXPECT_NE((host ? closing.stderr_text : closing.stdout_text).find("Error writing to "), std::string::npos) << host;
@@ -263,7 +267,7 @@ TEST(ReportsTest, AHostToolsFailedRunLeavesNoOutput) {
       SCOPED_TRACE(std::string(c.host_report) + (host ? " host" : " DOS"));
       MemFileApi io;
       io.host = host;
-      io.fail_writes = c.fail_writes;
+      if (c.fail_writes) io.fault = kWritesFail;
       io.Put("HELP.TXT", c.fail_writes ? "!TOPIC 1 One\ntext\n" : "!TOPIC 1 One\ntext\n!INCLUDE NOPE.TXT\n");
       EXPECT_EQ(RunHlpcomp(io, c.args), 1);
       const std::string out = c.args.size() == 2 ? "OUT" : "HELP.HLP";

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reloc/tests/mem_file_api.h"
+#include "pc/tests/mem_file_api.h"
 
 namespace reloc {
 namespace {
@@ -82,11 +82,11 @@ TEST(QuibexFileNames, NamesMustFitTheirBuffers) {
 }
 
 TEST(QuibexNamePrompt, ReadsOneWord) {
-  testing::MemFileApi io;
+  pc::dosapi::testing::MemFileApi io;
   io.stdin_text = " \r\n  prog.com other\n";
   EXPECT_EQ(PromptForName(io), "prog.com");
   EXPECT_EQ(io.stdout_text, "\nEnter file name: ");
-  testing::MemFileApi empty;
+  pc::dosapi::testing::MemFileApi empty;
   EXPECT_EQ(PromptForName(empty), "");
 }
 

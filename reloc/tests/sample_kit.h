@@ -10,9 +10,12 @@
 
 #include "reloc/build.h"
 #include "reloc/reloc_tables.h"
-#include "reloc/tests/mem_file_api.h"
+#include "pc/tests/mem_file_api.h"
 
 namespace reloc::testing {
+
+using Bytes = std::vector<uint8_t>;
+using pc::dosapi::testing::MemFileApi;
 
 bool HaveFasm();
 #define RELOC_REQUIRE_FASM()            \

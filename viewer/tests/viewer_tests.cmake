@@ -5,7 +5,7 @@ add_library(viewer_test_pc STATIC
   ${CMAKE_CURRENT_LIST_DIR}/file_pc.cpp
   ${CMAKE_SOURCE_DIR}/windows/tests/test_pc.cpp
 )
-target_link_libraries(viewer_test_pc PUBLIC viewer pc)
+target_link_libraries(viewer_test_pc PUBLIC viewer pc pc_mem_file_api)
 
 dospc_test(viewer_test
   ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp
@@ -31,11 +31,11 @@ if(TARGET rirev_program AND "shell" IN_LIST DOSPC_PARTS)
     ${CMAKE_CURRENT_LIST_DIR}/rirev_popup_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rirev_swap_test.cpp
   )
-  target_link_libraries(rirev_test PRIVATE rirev_program shell)
+  target_link_libraries(rirev_test PRIVATE rirev_program shell pc_mem_file_api)
 endif()
 
 # RIREV next to the macro processor.
 if(TARGET rirev_program AND "keylo" IN_LIST DOSPC_PARTS)
   dospc_test(rirev_keylo_test ${CMAKE_CURRENT_LIST_DIR}/rirev_keylo_test.cpp)
-  target_link_libraries(rirev_keylo_test PRIVATE rirev_program keylo shell)
+  target_link_libraries(rirev_keylo_test PRIVATE rirev_program keylo shell pc_mem_file_api)
 endif()

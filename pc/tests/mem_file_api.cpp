@@ -1,22 +1,39 @@
-#include "reloc/tests/mem_file_api.h"
+#include "pc/tests/mem_file_api.h"
 
 #include <algorithm>
 
-namespace reloc::testing {
+namespace pc::dosapi::testing {
 
-using pc::dosapi::DosError;
-using pc::dosapi::Handle;
+namespace {
 
-std::string MemFileApi::Key(std::string_view name) {
-  std::string k(name);
-  for (char& c : k)
+std::string Upper(std::string s) {
+  for (char& c : s)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return k;
+  return s;
+}
+
+}  // namespace
+
+std::string MemFileApi::Key(std::string_view name) const {
+  std::string n(name);
+  const std::string dir = current_dir.empty() ? "" : current_dir + "\\";
+  if (n.size() < 2 || n[1] != ':') {
+    n = !n.empty() && n[0] == '\\' ? "C:" + n : "C:\\" + dir + n;
+  } else if (n.size() == 2 || n[2] != '\\') {
+    n = n.substr(0, 2) + "\\" + dir + n.substr(2);
+  }
+  return Upper(std::move(n));
+}
+
+MemFileApi::Bytes MemFileApi::Get(const std::string& name) const {
+  auto it = files.find(Key(name));
+  return it == files.end() ? Bytes{} : it->second;
 }
 
 bool MemFileApi::Hit(Op op, const std::string& key) {
-  if (fault.op != op || Key(fault.name) != key) return false;
-  return matched_++ == fault.skip;
+  if (fault.op != op || (!fault.name.empty() && Key(fault.name) != key)) return false;
+  const int n = matched_++;
+  return fault.every ? n >= fault.skip : n == fault.skip;
 }
 
 DosError MemFileApi::Failure() const {
@@ -32,12 +49,12 @@ DosError MemFileApi::Create(std::string_view name, Handle& h) {
   return DosError::None;
 }
 
-DosError MemFileApi::Open(std::string_view name, pc::dosapi::OpenMode mode, Handle& h) {
+DosError MemFileApi::Open(std::string_view name, OpenMode mode, Handle& h) {
   const std::string key = Key(name);
   if (Hit(Op::Open, key)) return Failure();
   if (!files.count(key)) return DosError::FileNotFound;
   h = next_++;
-  handles_[h] = OpenFile{key, 0, mode != pc::dosapi::OpenMode::Read};
+  handles_[h] = OpenFile{key, 0, mode != OpenMode::Read};
   return DosError::None;
 }
 
@@ -60,7 +77,7 @@ DosError MemFileApi::Read(Handle h, std::span<uint8_t> buf, uint16_t& got) {
     if (fault.error != DosError::None) return fault.error;
     n -= std::min<size_t>(n, fault.short_by);
   }
-  std::copy_n(data.begin() + f.pos, n, buf.begin());
+  std::copy_n(data.begin() + std::ptrdiff_t(f.pos), n, buf.begin());
   f.pos += uint32_t(n);
   got = uint16_t(n);
   return DosError::None;
@@ -77,9 +94,10 @@ DosError MemFileApi::Write(Handle h, std::span<const uint8_t> buf, uint16_t& put
     if (fault.error != DosError::None) return fault.error;
     n -= std::min<size_t>(n, fault.short_by);
   }
+  write_sizes.push_back(buf.size());
   Bytes& data = files[f.key];
   if (data.size() < f.pos + n) data.resize(f.pos + n);
-  std::copy_n(buf.begin(), n, data.begin() + f.pos);
+  std::copy_n(buf.begin(), n, data.begin() + std::ptrdiff_t(f.pos));
   f.pos += uint32_t(n);
   put = uint16_t(n);
   return DosError::None;
@@ -97,14 +115,19 @@ DosError MemFileApi::Delete(std::string_view name) {
   return files.erase(key) ? DosError::None : DosError::FileNotFound;
 }
 
-DosError MemFileApi::Seek(Handle h, int32_t offset, pc::dosapi::SeekFrom from, uint32_t& pos) {
+DosError MemFileApi::Seek(Handle h, int32_t offset, SeekFrom from, uint32_t& pos) {
   auto it = handles_.find(h);
   if (it == handles_.end()) return DosError::InvalidHandle;
   OpenFile& f = it->second;
   if (Hit(Op::Seek, f.key)) return Failure();
-  const int64_t base = from == pc::dosapi::SeekFrom::Start ? 0
-                       : from == pc::dosapi::SeekFrom::Current ? int64_t(f.pos)
-                                                               : int64_t(files[f.key].size());
+  int64_t base = 0;
+  if (from == SeekFrom::Current) {
+    base = int64_t(f.pos);
+    seeks.push_back(offset);
+  } else if (from == SeekFrom::End) {
+    base = int64_t(files[f.key].size());
+  }
+  if (base + offset < 0) return DosError::InvalidData;
   f.pos = uint32_t(base + offset);
   pos = f.pos;
   return DosError::None;
@@ -127,7 +150,7 @@ DosError MemFileApi::Rename(std::string_view from, std::string_view to) {
 }
 
 DosError MemFileApi::CurrentDirectory(uint8_t, std::string& dir) {
-  dir.clear();
+  dir = current_dir;
   return DosError::None;
 }
 
@@ -136,4 +159,19 @@ std::optional<uint8_t> MemFileApi::ReadKey() {
   return uint8_t(stdin_text[stdin_pos_++]);
 }
 
-}  // namespace reloc::testing
+std::optional<uint8_t> MemFileApi::ReadConsoleKey() {
+  ++key_reads;
+  if (keys.empty()) return std::nullopt;
+  const uint8_t k = keys.front();
+  keys.pop_front();
+  return k;
+}
+
+bool MemFileApi::ClaimMemory(uint32_t bytes) {
+  if (memory_left < 0) return true;
+  if (bytes > uint64_t(memory_left)) return false;
+  memory_left -= int64_t(bytes);
+  return true;
+}
+
+}  // namespace pc::dosapi::testing
