@@ -9,7 +9,11 @@
 namespace pc {
 
 Exit KeyboardBios::Int16(Regs& r) {
+  // The services run with interrupts enabled: a request pending at the call
+  // (a key the controller holds, a timer tick) is taken first, as on a PC,
+  // so a caller that checks with interrupts off still sees its keys arrive.
   m_.Sti();
+  m_.InterruptPoint();
   switch (r.ah()) {
     case 0x00:  // wait for and remove a key (old codes)
       ReadKey(r, false);

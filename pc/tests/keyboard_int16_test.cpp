@@ -282,6 +282,38 @@ TEST(Int16Test, OnlyAnIdlePollWaitsAtTheSecondEmptyCheck) {
   }
 }
 
+// A caller with interrupts off that checks between pieces of work (so no
+// check waits inside the BIOS) and waits for events itself: the key the
+// controller holds reaches the buffer at the next check, which enables
+// interrupts as the BIOS does.
+TEST(Int16Test, StatusCheckTakesAPendingKeyFromACallerWithInterruptsOff) {
+  Harness h;
+  Words read;
+  h.Boot([&](Machine& m) {
+    Regs r = GuestRegs();
+    Machine::Context c(m, r);
+    m.Cli();
+    for (;;) {
+      bool zf = true;
+      const uint16_t ax = Status(m, r, zf);
+      if (!zf) {
+        Regs q = r;
+        q.ax = 0x0000;
+        m.Int(0x16, q);
+        read.push_back(ax);
+        continue;
+      }
+      Regs q = r;
+      q.ax = 0x3000;  // work between the checks: a DOS call
+      m.Int(0x21, q);
+      m.Cli();
+      m.WaitForEvent();
+    }
+  });
+  ASSERT_TRUE(h.Type("ok"));
+  EXPECT_EQ(read, (Words{0x186F, 0x256B}));
+}
+
 TEST(Int16Test, StatusCheckAfterAKeyArrivedAnswersAtOnce) {
   Harness h;
   Cycles before = 0, after = 1;
