@@ -38,6 +38,10 @@ struct OpenFile {
   uint16_t refs = 0;
   std::string name;     // full DOS path
   uint16_t info = 0;    // device information word of function 4400h
+  // The size its directory entry shows while it is open: DOS writes the
+  // entry when the file is closed, so a listing made meanwhile (DIR > FILE)
+  // shows the size the file had when it was opened or created.
+  uint32_t entry_size = 0;
 };
 
 // How a process ended, as function 4Dh reports it.
@@ -114,6 +118,10 @@ class Dos : public Component {
   DosError WriteHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, uint16_t& put);
   DosError WriteHandleBytes(Regs& r, uint16_t handle, std::string_view bytes);
   DosError WriteFile(OpenFile& f, std::string_view bytes);  // a host file at its position
+  // The size the directory entry of a host file (device, inode and size as
+  // the host reports them) shows: the entry's size while a handle that wrote
+  // to the file is open, else the file's own.
+  uint32_t EntrySize(uint64_t dev, uint64_t ino, uint64_t size) const;
   // Whether a drive takes no writes at all ("access denied", no critical error).
   bool ReadOnlyDrive(uint8_t drive) const;
   // The command interpreter as COMSPEC names it ("Z:\COMMAND.COM").

@@ -189,7 +189,7 @@ bool SearchFrom(Dos& d, FarPtr dta, uint16_t index) {
     m.Write8(dta.Plus(kDtaFoundAttr), a);
     m.Write16(dta.Plus(kDtaTime), uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2)));
     m.Write16(dta.Plus(kDtaDate), uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday));
-    m.Write32(dta.Plus(kDtaSize), f.is_dir ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu)));
+    m.Write32(dta.Plus(kDtaSize), f.is_dir ? 0 : d.EntrySize(uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size)));
     m.Fill(dta.Plus(kDtaName), 13, 0);
     m.WriteAsciiz(dta.Plus(kDtaName), name);
     m.Write16(dta.Plus(kDtaNext), uint16_t(i + 1));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fstream>
@@ -111,7 +112,7 @@ void CreateFile(Dos& d, Regs& r, bool must_be_new) {
   if (fd < 0) return d.Fail(r, FromErrno(errno));
   if (r.cx & 0x01) ::fchmod(fd, 0444);
   OpenFile f;
-  f.fd = fd;
+  f.fd = fd;  // entry_size 0: the file is new or was cut to nothing
   f.drive = p.drive;
   f.mode = 2;
   f.name = p.DosPath();
@@ -146,6 +147,7 @@ void Open(Dos& d, Regs& r) {
   if (fd < 0) return d.Fail(r, FromErrno(errno));
   OpenFile f;
   f.fd = fd;
+  if (struct stat st {}; ::fstat(fd, &st) == 0) f.entry_size = uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
   f.drive = p.drive;
   f.mode = mode;
   f.name = p.DosPath();
@@ -416,6 +418,16 @@ DosError Dos::CloseHandle(uint16_t handle) {
 bool Dos::ReadOnlyDrive(uint8_t drive) const {
   const DriveConfig* cfg = drives_.Config(drive);
   return cfg && cfg->read_only;
+}
+
+uint32_t Dos::EntrySize(uint64_t dev, uint64_t ino, uint64_t size) const {
+  for (const std::optional<OpenFile>& f : sft_) {
+    struct stat st {};
+    if (f && f->fd >= 0 && !(f->info & kInfoClean) && ::fstat(f->fd, &st) == 0 && uint64_t(st.st_dev) == dev &&
+        uint64_t(st.st_ino) == ino)
+      return f->entry_size;
+  }
+  return uint32_t(std::min<uint64_t>(size, 0xFFFFFFFFu));
 }
 
 // Writes all of `bytes` at the file's position, or nothing that lasts: a

@@ -285,6 +285,42 @@ TEST_F(Files, FindFirstWildcards) {
   EXPECT_EQ(with_dirs, (std::vector<std::string>{"DIR.X"}));
 }
 
+// DOS writes a file's directory entry when the file is closed: until then a
+// listing shows the size the file had when it was created or opened.
+TEST_F(Files, AListingShowsAWrittenFilesEntryUntilItIsClosed) {
+  WriteFile(drive.path() / "OLD.TXT", "12345");
+  WriteFile(drive.path() / "READ.TXT", "abc");
+  using Sizes = std::vector<std::pair<std::string, uint32_t>>;
+  Sizes open_sizes, closed_sizes;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    const FarPtr dta = *ctx.HeapAlloc(64);
+    Regs q;
+    q.ax = 0x1A00;
+    q.ds = dta.segment;
+    q.dx = dta.offset;
+    k.Int(0x21, q);
+    auto list = [&](Sizes& out) {
+      for (Regs f = k.WithName(0x4E00, "*.TXT", 0); !f.cf(); f = k.Dos(0x4F00))
+        out.emplace_back(ctx.machine.mem().ReadAsciiz(dta.Plus(30)), ctx.machine.mem().Read32(dta.Plus(26)));
+    };
+    const Regs created = k.Create("NEW.TXT");
+    k.Write(created.ax, "0123456789");
+    const Regs appended = k.Open("OLD.TXT", 1);
+    k.Dos(0x4202, appended.ax, 0, 0);
+    k.Write(appended.ax, "678");
+    const Regs reader = k.Open("OLD.TXT", 0);  // a second, unwritten handle changes nothing
+    const Regs untouched = k.Open("READ.TXT", 2);
+    list(open_sizes);
+    for (const Regs& h : {created, appended, reader, untouched}) k.Dos(0x3E00, h.ax);
+    list(closed_sizes);
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  EXPECT_EQ(open_sizes, (Sizes{{"NEW.TXT", 0}, {"OLD.TXT", 5}, {"READ.TXT", 3}}));
+  EXPECT_EQ(closed_sizes, (Sizes{{"NEW.TXT", 10}, {"OLD.TXT", 8}, {"READ.TXT", 3}}));
+}
+
 TEST_F(Files, PrinterOutputLandsInTheSpoolFolder) {
   TempDir spool;
   config.spool_dir = spool.path();

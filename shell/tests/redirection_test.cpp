@@ -18,6 +18,8 @@ TEST(Redirection, OutputToAFileAndAppended) {
   const std::string list = s.Read("LIST.TXT");
   EXPECT_NE(list.find(" Directory of C:\\\r\n"), std::string::npos) << list;
   EXPECT_NE(list.find("A        TXT         1 "), std::string::npos) << list;
+  // The listing's own file is listed as DOS writes its entry: when it is closed.
+  EXPECT_NE(list.find("LIST     TXT         0 "), std::string::npos) << list;
   s.Type("ECHO one>OUT.TXT<Enter>ECHO two >> OUT.TXT<Enter>");
   EXPECT_EQ(s.Read("OUT.TXT"), "one\r\ntwo \r\n");
 }
