@@ -12,6 +12,8 @@ namespace helpc {
 namespace {
 
 constexpr size_t kFlushBytes = 1 << 16;  // pieces handed to the output
+constexpr uint64_t kGroupBytes = 1 << 18;  // coded bytes of a group of topics dumped at once
+constexpr uint64_t kTopicLineBytes = 32;  // what a topic counts for besides its text
 
 constexpr bool Plain(uint8_t c) { return c >= 0x20 && c < 0x7F && c != '{' && c != '[' && c != ']'; }
 
@@ -106,7 +108,8 @@ class MemoryBytes : public HelpBytes {
 
 class Dumper {
  public:
-  Dumper(HelpBytes& in, const std::function<void(std::string_view)>& out) : in_(in), out_(out) {}
+  Dumper(HelpBytes& in, const std::function<void(std::string_view)>& out, TaskRunner* runner)
+      : in_(in), out_(out), runner_(runner) {}
 
   // On NotHelpFile `why` gets the reason and nothing is written.
   DumpResult Run(std::string& why) {
@@ -121,20 +124,77 @@ class Dumper {
     }
     ListSlots();
     ListIndexOrder();
+    decoder_ = std::make_unique<TopicDecoder>(h_.Table);
+    const DumpResult result = runner_ && runner_->Width() > 1 ? TopicsAtOnce() : TopicsInTurn();
+    Flush();
+    return result;
+  }
+
+ private:
+  // What one topic's dump needs besides the file's tables.
+  struct Scratch {
+    std::vector<uint8_t> coded, decoded;
+  };
+
+  DumpResult TopicsInTurn() {
     DumpResult result = DumpResult::Ok;
+    Scratch scratch;
     for (unsigned t = 1; t <= h_.TopicSlots; ++t) {
       const TopicEntry e = Entry(t);
       if (!e.Used()) continue;
-      text_ += "Topic " + std::to_string(t) + " " + Quoted(Name(t)) + "\n";
-      const DumpResult tr = Topic(e);
-      if (tr == DumpResult::ReadFailed) {
-        Flush();
-        return tr;
-      }
+      const DumpResult tr = Topic(t, e, scratch, text_);
+      if (tr == DumpResult::ReadFailed) return tr;
       if (tr != DumpResult::Ok) result = tr;
       if (text_.size() >= kFlushBytes) Flush();
     }
-    Flush();
+    return result;
+  }
+
+  // The topics in groups of about kGroupBytes coded bytes, a round of
+  // groups decoded at the same time and written in order before the next
+  // round (so memory stays bounded); the text is the one TopicsInTurn writes.
+  DumpResult TopicsAtOnce() {
+    struct Group {
+      unsigned first = 0, last = 0;  // topics [first, last)
+      std::string text;
+      DumpResult result = DumpResult::Ok;
+    };
+    const size_t per_round = size_t(runner_->Width()) * 2;
+    DumpResult result = DumpResult::Ok;
+    unsigned t = 1;
+    while (t <= h_.TopicSlots) {
+      std::vector<Group> round;
+      while (round.size() < per_round && t <= h_.TopicSlots) {
+        Group g;
+        g.first = t;
+        for (uint64_t bytes = 0; t <= h_.TopicSlots && bytes < kGroupBytes; ++t) {
+          const TopicEntry e = Entry(t);
+          if (e.Used()) bytes += e.TextLength + kTopicLineBytes;
+        }
+        g.last = t;
+        round.push_back(std::move(g));
+      }
+      runner_->Run(round.size(), [&](size_t i) {
+        Group& g = round[i];
+        Scratch scratch;
+        for (unsigned u = g.first; u < g.last; ++u) {
+          const TopicEntry e = Entry(u);
+          if (!e.Used()) continue;
+          const DumpResult tr = Topic(u, e, scratch, g.text);
+          if (tr == DumpResult::ReadFailed) {
+            g.result = tr;
+            return;
+          }
+          if (tr != DumpResult::Ok) g.result = tr;
+        }
+      });
+      for (Group& g : round) {
+        Flush();
+        if (!g.text.empty()) out_(g.text);
+        if (g.result == DumpResult::ReadFailed) return g.result;
+        if (g.result != DumpResult::Ok) result = g.result;
+      }
+    }
     return result;
   }
 
@@ -210,23 +270,25 @@ class Dumper {
     }
   }
 
-  DumpResult Topic(const TopicEntry& e) {
+  // Topic t's dump appended to `text`. Reads the file and the tables only,
+  // so topics may be dumped at the same time with a Scratch each.
+  DumpResult Topic(unsigned t, const TopicEntry& e, Scratch& s, std::string& text) const {
+    text += "Topic " + std::to_string(t) + " " + Quoted(Name(t)) + "\n";
     DecodeResult why = DecodeResult::Truncated;
     if (e.TextOffset <= in_.Size() && e.TextLength <= in_.Size() - e.TextOffset) {
-      coded_.resize(e.TextLength);
-      if (!in_.ReadAt(e.TextOffset, coded_)) return DumpResult::ReadFailed;
-      decoded_.resize(h_.LargestTopic);
+      s.coded.resize(e.TextLength);
+      if (!in_.ReadAt(e.TextOffset, s.coded)) return DumpResult::ReadFailed;
+      s.decoded.resize(h_.LargestTopic);
       size_t n = 0;
-      if (!decoder_) decoder_ = std::make_unique<TopicDecoder>(h_.Table);
-      why = decoder_->Decode(coded_, decoded_, n);
+      why = decoder_->Decode(s.coded, s.decoded, n);
       if (why == DecodeResult::Ok) {
-        AppendTopicText(std::string_view(reinterpret_cast<const char*>(decoded_.data()), n - 1), text_);
-        text_ += '\n';
+        AppendTopicText(std::string_view(reinterpret_cast<const char*>(s.decoded.data()), n - 1), text);
+        text += '\n';
         return DumpResult::Ok;
       }
     }
-    text_ += why == DecodeResult::TooLong ? "  cannot decode: longer than LargestTopic\n"
-                                          : "  cannot decode: coded text ends early\n";
+    text += why == DecodeResult::TooLong ? "  cannot decode: longer than LargestTopic\n"
+                                         : "  cannot decode: coded text ends early\n";
     return DumpResult::BadTopics;
   }
 
@@ -237,10 +299,10 @@ class Dumper {
 
   HelpBytes& in_;
   const std::function<void(std::string_view)>& out_;
+  TaskRunner* runner_;
   HelpHeader h_;
   std::vector<uint8_t> tables_;  // name table, topic index and map
-  std::vector<uint8_t> coded_, decoded_;
-  std::unique_ptr<TopicDecoder> decoder_;  // made for the file's table at its first topic
+  std::unique_ptr<TopicDecoder> decoder_;  // made for the file's table once the tables are read
   std::string text_;
 };
 
@@ -252,9 +314,10 @@ std::string ShowTopicText(std::string_view text) {
   return r;
 }
 
-DumpResult DumpHelpFile(HelpBytes& in, const std::function<void(std::string_view)>& out, std::string* why) {
+DumpResult DumpHelpFile(HelpBytes& in, const std::function<void(std::string_view)>& out, std::string* why,
+                        TaskRunner* runner) {
   std::string reason;
-  const DumpResult r = Dumper(in, out).Run(reason);
+  const DumpResult r = Dumper(in, out, runner).Run(reason);
   if (why) *why = reason;
   return r;
 }

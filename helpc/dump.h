@@ -16,10 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "helpc/task_runner.h"
+
 namespace helpc {
 
 // Random access to the bytes of a help file, so a dump reads only the
-// tables and one topic at a time.
+// tables and a few topics at a time. With a TaskRunner, ReadAt is called
+// from its tasks at the same time.
 class HelpBytes {
  public:
   virtual ~HelpBytes() = default;
@@ -35,9 +38,11 @@ enum class DumpResult : uint8_t {
   ReadFailed = 3,   // the bytes could not be read
 };
 
-// Streams the dump to `out` in pieces, topic by topic.
+// Streams the dump to `out` in pieces, topic by topic. With a runner of
+// more than one at a time, groups of topics are decoded at once (the same
+// text, in the same order).
 DumpResult DumpHelpFile(HelpBytes& in, const std::function<void(std::string_view)>& out,
-                        std::string* why = nullptr);
+                        std::string* why = nullptr, TaskRunner* runner = nullptr);
 // The dump of a whole file held in memory; false in `ok` when it is not a
 // help file or a topic cannot be decoded (the text then says why).
 std::string DumpHelpFile(std::vector<uint8_t> bytes, bool* ok = nullptr);

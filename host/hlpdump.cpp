@@ -1,6 +1,7 @@
 // Host tool hlpdump: shows a help file as text (header, topic slots, index
-// order, topic texts) on standard output. It reads the tables and then one
-// topic at a time, so memory stays small whatever the file's size. Exit
+// order, topic texts) on standard output. It reads the tables and then the
+// topics in rounds of groups decoded on several threads and written in
+// order, so memory stays small whatever the file's size. Exit
 // code 0 for a sound file; 1, with one line on standard error, when the file
 // cannot be read, is no help file, or holds a topic that does not decode.
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "helpc/dump.h"
+#include "host/thread_runner.h"
 #include "pc/dosapi/host_file_api.h"
 
 namespace {
@@ -25,7 +27,8 @@ constexpr const char kUsage[] =
     "  -h, --help   show this text\n"
     "  --version    show the version\n";
 
-// The file through pread: nothing but the tables and one topic is held.
+// The file through pread (safe from several threads at once): nothing but
+// the tables and a few groups of topics is held.
 class FileBytes : public helpc::HelpBytes {
  public:
   FileBytes(int fd, uint64_t size) : fd_(fd), size_(size) {}
@@ -77,9 +80,10 @@ int main(int argc, char** argv) {
   FileBytes in(fd, uint64_t(st.st_size));
   bool written = true;
   std::string why;
+  host::ThreadRunner threads;
   const helpc::DumpResult r = helpc::DumpHelpFile(in, [&written](std::string_view piece) {
     if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) written = false;
-  }, &why);
+  }, &why, &threads);
   ::close(fd);
   if (std::fflush(stdout) != 0) written = false;
   switch (r) {
