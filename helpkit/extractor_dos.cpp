@@ -10,16 +10,7 @@ constexpr uint16_t kPath = 0, kTail = 0x80, kBlock = 0x100, kBufferBytes = 0x120
 
 ExtractorDos::ExtractorDos(pc::dos::ProgramContext& ctx) : ctx_(ctx), buffer_(*ctx.HeapAlloc(kBufferBytes)) {}
 
-pc::Regs ExtractorDos::Call(pc::Regs q) {
-  const pc::Regs base = ctx_.machine.CallerRegs();
-  q.ss = base.ss;
-  q.sp = base.sp;
-  q.cs = base.cs;
-  q.ip = base.ip;
-  q.flags = base.flags;
-  ctx_.machine.Int(0x21, q);
-  return q;
-}
+pc::Regs ExtractorDos::Call(pc::Regs q) { return ctx_.CallDos(q); }
 
 uint8_t ExtractorDos::ReadKey() {
   pc::Regs q;

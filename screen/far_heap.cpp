@@ -4,17 +4,10 @@
 
 namespace screen {
 
-namespace {
-pc::Regs CallRegs(pc::Machine& m) {
-  const pc::Regs* cur = m.current_regs();
-  return cur ? *cur : pc::Regs{};
-}
-}  // namespace
-
 bool DosHeap::Allocate(uint32_t bytes, pc::FarPtr& out) {
   const uint32_t paragraphs = (bytes + 15) / 16;
   if (paragraphs > 0xFFFF) return false;
-  pc::Regs q = CallRegs(m_);
+  pc::Regs q = m_.CallerRegs();
   q.ax = 0x4800;  // allocate memory
   q.bx = uint16_t(paragraphs);
   m_.Int(0x21, q);
@@ -24,7 +17,7 @@ bool DosHeap::Allocate(uint32_t bytes, pc::FarPtr& out) {
 }
 
 void DosHeap::Free(pc::FarPtr block, uint32_t) {
-  pc::Regs q = CallRegs(m_);
+  pc::Regs q = m_.CallerRegs();
   q.ax = 0x4900;  // free memory
   q.es = block.segment;
   m_.Int(0x21, q);

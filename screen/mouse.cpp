@@ -10,8 +10,7 @@ constexpr uint16_t kRowHeight = 8;
 
 pc::Regs Mouse::Call(uint16_t function, uint16_t bx, uint16_t cx, uint16_t dx) {
   pc::Machine& m = scr_.machine();
-  const pc::Regs* cur = m.current_regs();
-  pc::Regs q = cur ? *cur : pc::Regs{};
+  pc::Regs q = m.CallerRegs();
   q.ax = function;
   q.bx = bx;
   q.cx = cx;
@@ -48,8 +47,7 @@ void Mouse::MouseReset() {
   MouseEventRoutine = pc::FarPtr{};
   MouseEventMask = LastMouseEvent = LastMouseButtons = 0;
   pc::Machine& m = scr_.machine();
-  const pc::Regs* cur = m.current_regs();
-  pc::Regs q = cur ? *cur : pc::Regs{};
+  pc::Regs q = m.CallerRegs();
   q.ax = 0x3533;  // get interrupt vector
   m.Int(0x21, q);
   if (q.es == 0 && q.bx == 0) return;
@@ -146,8 +144,7 @@ uint16_t Mouse::MouseStateSize() { return MousePresent ? Call(0x0015).bx : 0; }
 void Mouse::MouseSaveState(pc::FarPtr buffer) {
   if (!MousePresent) return;
   pc::Machine& m = scr_.machine();
-  const pc::Regs* cur = m.current_regs();
-  pc::Regs q = cur ? *cur : pc::Regs{};
+  pc::Regs q = m.CallerRegs();
   q.ax = 0x0016;
   q.es = buffer.segment;
   q.dx = buffer.offset;
@@ -157,8 +154,7 @@ void Mouse::MouseSaveState(pc::FarPtr buffer) {
 void Mouse::MouseRestoreState(pc::FarPtr buffer) {
   if (!MousePresent) return;
   pc::Machine& m = scr_.machine();
-  const pc::Regs* cur = m.current_regs();
-  pc::Regs q = cur ? *cur : pc::Regs{};
+  pc::Regs q = m.CallerRegs();
   q.ax = 0x0017;
   q.es = buffer.segment;
   q.dx = buffer.offset;
@@ -174,8 +170,7 @@ uint8_t Mouse::MouseGetPage() { return MousePresent ? uint8_t(Call(0x001E).bx) :
 void Mouse::MouseSetHandler(uint16_t event_mask, pc::FarPtr routine) {
   if (!MousePresent) return;
   pc::Machine& m = scr_.machine();
-  const pc::Regs* cur = m.current_regs();
-  pc::Regs q = cur ? *cur : pc::Regs{};
+  pc::Regs q = m.CallerRegs();
   q.ax = 0x000C;
   q.cx = event_mask;
   q.es = routine.segment;

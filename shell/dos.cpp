@@ -16,22 +16,11 @@ uint8_t Code(pc::dosapi::DosError e) { return uint8_t(e); }
 }  // namespace
 
 Dos::Dos(pc::dos::ProgramContext& ctx, FarPtr buffer)
-    : m_(ctx.machine), buf_(buffer), files_(ctx, buffer.Plus(kFiles), kBufferBytes - kFiles) {
+    : ctx_(ctx), m_(ctx.machine), buf_(buffer), files_(ctx, buffer.Plus(kFiles), kBufferBytes - kFiles) {
   m_.mem().Write8(buf_.Plus(kLine + 1), 0);  // no previous line yet
 }
 
-Regs Dos::Call(Regs q) {
-  const Regs* cur = m_.current_regs();
-  if (cur) {
-    q.ss = cur->ss;
-    q.sp = cur->sp;
-    q.cs = cur->cs;
-    q.ip = cur->ip;
-    q.flags = cur->flags;
-  }
-  m_.Int(0x21, q);
-  return q;
-}
+Regs Dos::Call(Regs q) { return ctx_.CallDos(q); }
 
 FarPtr Dos::PutString(std::string_view s, uint16_t at) {
   const FarPtr p = buf_.Plus(at);

@@ -114,6 +114,7 @@ class Dos {
   void SetDta();
   DirEntry ReadDta() const;
 
+  pc::dos::ProgramContext& ctx_;
   Machine& m_;
   FarPtr buf_;
   pc::dosapi::DosFileApi files_;

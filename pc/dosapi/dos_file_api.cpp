@@ -22,17 +22,7 @@ DosFileApi::DosFileApi(dos::ProgramContext& ctx, uint16_t buffer_bytes) : ctx_(c
 DosFileApi::DosFileApi(dos::ProgramContext& ctx, FarPtr buffer, uint16_t buffer_bytes)
     : ctx_(ctx), buffer_(buffer), bytes_(buffer_bytes) {}
 
-Regs DosFileApi::Call(Regs q) {
-  const Regs* now = ctx_.machine.current_regs();
-  const Regs& base = now ? *now : ctx_.regs;
-  q.ss = base.ss;
-  q.sp = base.sp;
-  q.cs = base.cs;
-  q.ip = base.ip;
-  q.flags = base.flags;
-  ctx_.machine.Int(0x21, q);
-  return q;
-}
+Regs DosFileApi::Call(Regs q) { return ctx_.CallDos(q); }
 
 std::optional<FarPtr> DosFileApi::PutName(std::string_view name, uint16_t at) {
   if (name.size() >= kNameBytes) return std::nullopt;

@@ -4,6 +4,18 @@ namespace pc::dos {
 
 uint16_t ProgramContext::BlockEnd() const { return machine.mem().Read16(FarPtr{psp, 2}); }
 
+Regs ProgramContext::CallDos(Regs q) {
+  const Regs* now = machine.current_regs();
+  const Regs& base = now ? *now : regs;
+  q.ss = base.ss;
+  q.sp = base.sp;
+  q.cs = base.cs;
+  q.ip = base.ip;
+  q.flags = base.flags;
+  machine.Int(0x21, q);
+  return q;
+}
+
 FarPtr ProgramContext::AddRoutine(std::string description, Routine routine) {
   const std::optional<FarPtr> at = HeapAlloc(kRoutineBytes);
   if (!at) machine.Fault("machine fault: no heap left for a routine of " + program_path);

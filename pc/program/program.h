@@ -65,6 +65,11 @@ class ProgramContext : public std::enable_shared_from_this<ProgramContext> {
   void RegisterRoutine(FarPtr at, std::string description, Routine routine);
   // First segment beyond the program's memory block (the word at PSP:2).
   uint16_t BlockEnd() const;
+  // INT 21h with `q`'s registers, on the stack of whatever runs now (the
+  // program's, or a hook's caller): SS:SP, CS:IP and the flags come from the
+  // innermost register image, or from `regs` outside one. Returns the
+  // registers as DOS leaves them.
+  Regs CallDos(Regs q);
 
  private:
   std::vector<RoutineHandle> routines_;
