@@ -50,6 +50,9 @@ class Compiler {
   bool Error(const std::string& message);
   bool Warning(const std::string& message);
   void DropOutput();
+  void InPlace(const std::string& text);  // output drawn over later
+  std::string LineStart();
+  std::string ProgressLine();
   void ShowProgress();
   void UpdateProgress();
   void EndProgress();

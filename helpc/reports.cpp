@@ -54,8 +54,8 @@ void Compiler::DropOutput() {
 }
 
 bool Compiler::Error(const std::string& message) {
-  Report("\rERROR: " + message + "\r\nFile: " + line_file_ + "\r\nLine number: " + std::to_string(line_number_) +
-         "\r\n" + line_ + "\r\n");
+  Report(LineStart() + "ERROR: " + message + "\r\nFile: " + line_file_ +
+         "\r\nLine number: " + std::to_string(line_number_) + "\r\n" + line_ + "\r\n");
   progress_open_ = false;
   DropOutput();
   return false;
@@ -63,8 +63,8 @@ bool Compiler::Error(const std::string& message) {
 
 bool Compiler::Warning(const std::string& message) {
   if (QuietWrap) return true;
-  Report("\rWARNING: " + message + "\r\nFile: " + line_file_ + "\r\nLine number: " + std::to_string(line_number_) +
-         "\r\n" + line_ + "\r\n");
+  Report(LineStart() + "WARNING: " + message + "\r\nFile: " + line_file_ +
+         "\r\nLine number: " + std::to_string(line_number_) + "\r\n" + line_ + "\r\n");
   progress_open_ = false;
   if (++warnings_ % 8 != 0) return true;
   Report("Press any key to continue, <Esc> to quit");
@@ -80,17 +80,35 @@ bool Compiler::Warning(const std::string& message) {
   return true;
 }
 
+// Where output cannot be redrawn in place (a host tool writing into a pipe or
+// a file), what would be drawn over goes (notes, line clearing, the running
+// count) and a file's progress line is written once, when the file ends.
+void Compiler::InPlace(const std::string& text) {
+  if (io_.RedrawsInPlace()) Out(text);
+}
+
+// A report starts over the progress line where one is drawn.
+std::string Compiler::LineStart() { return io_.RedrawsInPlace() ? "\r" : ""; }
+
+std::string Compiler::ProgressLine() {
+  return screen::PadRightBlanks(std::string(FilePart(source_.Name())), 13) + Right(source_.LineNumber(), 5);
+}
+
 void Compiler::ShowProgress() {
-  Out(kClearLine + screen::PadRightBlanks(std::string(FilePart(source_.Name())), 13) +
-      Right(source_.LineNumber(), 5));
+  if (!io_.RedrawsInPlace()) return;
+  Out(kClearLine + ProgressLine());
   progress_open_ = true;
 }
 
-void Compiler::UpdateProgress() { Out("\b\b\b\b\b" + Right(source_.LineNumber(), 5)); }
+void Compiler::UpdateProgress() { InPlace("\b\b\b\b\b" + Right(source_.LineNumber(), 5)); }
 
 void Compiler::EndProgress() {
-  UpdateProgress();
-  Out("\r\n");
+  if (io_.RedrawsInPlace()) {
+    UpdateProgress();
+    Out("\r\n");
+  } else {
+    Out(ProgressLine() + "\r\n");
+  }
   progress_open_ = false;
 }
 

@@ -101,15 +101,15 @@ void Compiler::SortTopicMap() {
 }
 
 bool Compiler::Finish() {
-  if (warnings_ > 0) Out("\r" + std::string(64, ' ') + "\r\r\n");
+  if (warnings_ > 0) InPlace("\r" + std::string(64, ' ') + "\r\r\n");
   char total[16];
   std::snprintf(total, sizeof total, "%6u", unsigned(lines_read_));
   Out("Summary ..........\r\n" + std::string(total) + " total lines in help file\r\n");
   if (open_topic_ != 0 && !EndTopic()) return false;
   if (!FlushOut(true)) return false;
-  Out("Sorting...");
+  InPlace("Sorting...");
   SortTopicMap();
-  Out("\r");
+  InPlace("\r");
   // Big enough for the longest decoded text, and for decoding any topic in
   // place (a topic rich in characters outside the table codes longer than
   // it decodes).

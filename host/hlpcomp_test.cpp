@@ -102,6 +102,41 @@ TEST_F(HostToolTest, CompilesLikeTheDosProgramAndDumps) {
       << r.out;
 }
 
+// Output that is not a terminal gets nothing drawn in place: no line
+// clearing, backspaces or notes written over, and each file's progress line
+// once, with its count, when the file ends.
+TEST_F(HostToolTest, IntoAFileTheProgressIsWrittenOnceAndNothingIsDrawn) {
+  std::string src = "!TOPIC 1 One\n";
+  for (int i = 1; i <= 40; ++i) src += "line " + std::to_string(i) + "\n";
+  src += "!INCLUDE s.txt\n";
+  Write(dir_ / "h.txt", src);
+  Write(dir_ / "s.txt", "!TOPIC 2 Two\n!NOWRAP\n\x04" "2\x05open\nclose\x05\n");
+  const Result r = Run(HLPCOMP_EXE, "h");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "HLPCOMP Help Compiler. Version 5.21\n"
+            "\n"
+            "Pass 1 ...........\n"
+            "s.txt            4\n"
+            "h.txt           42\n"
+            "Pass 2 ...........\n"
+            "s.txt            4\n"
+            "h.txt           42\n"
+            "Summary ..........\n"
+            "    46 total lines in help file\n"
+            "     2 topic slots used\n"
+            "     2 indexed topics\n"
+            "   381 bytes in largest topic (topic 1)\n"
+            "     1 most cross-refs in a topic (topic 2)\n"
+            "     4 bytes in sorted topic map\n"
+            "    12 bytes in help index\n"
+            "     8 bytes in topic name table\n"
+            "   334 uncompressed help bytes\n"
+            "   184 compressed help bytes\n"
+            "  0.55 compression factor\n");
+  EXPECT_EQ(r.err, "WARNING: Cross-reference straddles line break\nFile: s.txt\nLine number: 3\n\x04" "2\x05open\n");
+}
+
 TEST_F(HostToolTest, AnyHostPathWorksAndIncludesAreReadFromTheirFilesFolder) {
   fs::create_directories(root_ / "src" / "part");
   Write(root_ / "src" / "HELPDEMO.TXT", "!TOPIC 1 One\n!INCLUDE part/two.txt\n");
@@ -143,8 +178,8 @@ TEST_F(HostToolTest, FailuresAreReportedOnStderrByTheUsersNamesAndLeaveNoOutput)
       {"nosuch", "nosuch.txt not found\n"},
       {"../nosuch/x", "Cannot create ../nosuch/x.hlp\n"},
       {"docs/a", "docs/nosuch.txt not found\n"},
-      {"bad", "\rERROR: Unrecognized directive\nFile: bad.txt\nLine number: 2\n!BOGUS\n"},
-      {"kept", "\rERROR: Unrecognized directive\nFile: kept.txt\nLine number: 2\n!BOGUS\n"},
+      {"bad", "ERROR: Unrecognized directive\nFile: bad.txt\nLine number: 2\n!BOGUS\n"},
+      {"kept", "ERROR: Unrecognized directive\nFile: kept.txt\nLine number: 2\n!BOGUS\n"},
       {"docs/a nowhere/x.hlp", "Cannot create nowhere/x.hlp\n"},
       {"/x docs/a", "Invalid command line option\n"},
   };

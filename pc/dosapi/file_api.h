@@ -65,6 +65,11 @@ class FileApi {
   // (function 08h). Nullopt when there is no keyboard to wait for: input
   // has ended, or the host tool's standard input is not a terminal.
   virtual std::optional<uint8_t> ReadConsoleKey() = 0;
+  // Whether text that redraws itself in place (a count rewritten after
+  // backspaces) belongs on standard output: always on DOS, where programs
+  // write it wherever output goes; on the host only when standard output is
+  // a terminal, so that a pipe or a file gets no control characters.
+  virtual bool RedrawsInPlace() { return true; }
 
   // Claims `bytes` of the program's memory for a table (in the PC from the
   // program's heap); false when that much is not free.

@@ -54,6 +54,7 @@ class HostFileApi : public FileApi {
   // On a terminal: one key, read without echo and without Enter; a function
   // key's sequence gives 00h, Ctrl+C counts as Esc. Otherwise nullopt.
   std::optional<uint8_t> ReadConsoleKey() override;
+  bool RedrawsInPlace() override { return Interactive(out_); }
   bool ClaimMemory(uint32_t) override { return true; }
   bool HostConventions() const override { return true; }
 
