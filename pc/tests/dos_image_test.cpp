@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "pc/abi/little_endian.h"
 #include "pc/dos/test_image_data.h"
+#include "pc/harness/temp_dir.h"
 #include "pc/program/exe_image.h"
 
 namespace pc::dos {
@@ -83,8 +83,8 @@ TEST(ExeImage, BuildWritesDriveImagesThatARealDosRuns) {
     EXPECT_TRUE(std::equal(data.begin(), data.end(), f.begin() + img.module_offset));
   }
   if (std::system("command -v dosbox > /dev/null 2>&1") != 0) GTEST_SKIP() << "dosbox is not installed";
-  const fs::path dir = fs::temp_directory_path() / ("dosbox_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const pc::TempDir temp("dosbox");
+  const fs::path dir = temp.path();
   fs::create_directories(dir / "c");
   fs::copy_file(exe, dir / "c" / "DOSTEST.EXE");
   {
@@ -105,7 +105,6 @@ TEST(ExeImage, BuildWritesDriveImagesThatARealDosRuns) {
   };
   EXPECT_EQ(read(dir / "c" / "OUT.TXT"), std::string(kStubMessage) + "\r\n");
   EXPECT_EQ(read(dir / "c" / "CODE.TXT"), "ONE\r\n");
-  fs::remove_all(dir);
 }
 
 }  // namespace
