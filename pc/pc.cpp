@@ -12,7 +12,10 @@ namespace pc {
 
 Pc::Pc(PcConfig config) : config_(std::move(config)), machine_(config_.clock) {
 #ifdef DOSPC_HAVE_CPU
-  machine_.InstallCpu(cpu::MakeX86emuCpu, RateOf(config_.cpu));
+  const cpu::Model model = ModelOf(config_.cpu);
+  machine_.InstallCpu(
+      [model](Memory& memory, cpu::CpuHost& host) { return cpu::MakeX86emuCpuAs(model, memory, host); },
+      RateOf(config_.cpu));
 #endif
   AddDevices(*this);
   AddBios(*this);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/abi/keyboard_kind.h"
+#include "pc/core/cpu.h"
 #include "pc/core/machine.h"
 #include "pc/program/program_catalog.h"
 
@@ -92,6 +93,11 @@ constexpr CpuRate RateOf(CpuKind kind) {
     case CpuKind::Fast: return {1, 32};
   }
   return {1, 1};
+}
+
+// The processor generation whose visible details each kind shows.
+constexpr cpu::Model ModelOf(CpuKind kind) {
+  return kind == CpuKind::Pc8088 ? cpu::Model::P8086 : cpu::Model::P286;
 }
 
 class Pc;

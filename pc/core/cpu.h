@@ -16,6 +16,12 @@
 
 namespace pc::cpu {
 
+// Whose view of the real-mode details where the two generations differ,
+// the ones programs test to tell which processor they run on: PUSHF shows
+// flags bits 12-15 set on an 8086/8088 and clear on a 286; PUSH SP pushes
+// the decremented SP on an 8086 and the value before on a 286.
+enum class Model : uint8_t { P8086, P286 };
+
 enum class Stop : uint8_t {
   Budget,         // the instruction budget is used up
   Halted,         // HLT executed; CS:IP is after it

@@ -17,11 +17,14 @@ namespace {
 constexpr uint32_t kLiveFlags = flag::Carry | flag::Parity | flag::Aux | flag::Zero | flag::Sign |
                                 flag::Trap | flag::Interrupt | flag::Direction | flag::Overflow;
 constexpr uint8_t kInvalidOpcodeVector = 6;
+constexpr uint8_t kPushf = 0x9C, kPushSp = 0x54;
+constexpr uint16_t kFlagsHighNibble = 0xF000;
 constexpr uint8_t kGeneralProtectionVector = 0x0D;
 
 class X86emuCpu final : public Cpu {
  public:
-  X86emuCpu(Memory& memory, CpuHost& host) : memory_(memory), host_(host) {
+  X86emuCpu(Memory& memory, CpuHost& host, Model model)
+      : memory_(memory), host_(host), view_8086_(model == Model::P8086) {
     emu_ = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
     emu_->_private = this;
     x86emu_set_memio_handler(emu_, &X86emuCpu::MemIo);
@@ -147,6 +150,7 @@ class X86emuCpu final : public Cpu {
         return 0;
       }
       case X86EMU_MEMIO_W:
+        if (self.view_8086_ && bytes == 2) *val = self.As8086Pushes(*val);
         for (unsigned i = 0; i < bytes; ++i) self.memory_.Write8(addr + i, uint8_t(*val >> (8 * i)));
         return 0;
       case X86EMU_MEMIO_I: {
@@ -217,6 +221,18 @@ class X86emuCpu final : public Cpu {
     return 0;
   }
 
+  // A word the current instruction writes, as an 8086 would write it: PUSHF
+  // with flags bits 12-15 set, PUSH SP with SP after the decrement (the
+  // engine writes the 286's values). Only these two one-byte opcodes, so a
+  // prefixed one (which no program uses for this) keeps the engine's value.
+  u32 As8086Pushes(u32 value) const {
+    const auto& x = emu_->x86;
+    const uint8_t op = memory_.Read8(FarPtr{x.saved_cs, uint16_t(x.saved_eip)});
+    if (op == kPushf) return value | kFlagsHighNibble;
+    if (op == kPushSp) return uint16_t(value - 2);
+    return value;
+  }
+
   // Bytes of the coprocessor instruction (ESC, D8h-DFh, after any
   // prefixes) at CS:IP, or 0 if there is none.
   uint16_t CoprocessorLength(const Regs& r) const {
@@ -235,14 +251,19 @@ class X86emuCpu final : public Cpu {
 
   Memory& memory_;
   CpuHost& host_;
+  const bool view_8086_;
   x86emu_t* emu_ = nullptr;
   Pending pending_;
 };
 
 }  // namespace
 
+std::unique_ptr<Cpu> MakeX86emuCpuAs(Model model, Memory& memory, CpuHost& host) {
+  return std::make_unique<X86emuCpu>(memory, host, model);
+}
+
 std::unique_ptr<Cpu> MakeX86emuCpu(Memory& memory, CpuHost& host) {
-  return std::make_unique<X86emuCpu>(memory, host);
+  return MakeX86emuCpuAs(Model::P286, memory, host);
 }
 
 }  // namespace pc::cpu

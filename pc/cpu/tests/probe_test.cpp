@@ -27,6 +27,8 @@ struct Probe {
   const char* name;                   // NAME.txt holds the expected lines
   std::vector<const char*> files;     // assembled images copied onto C:
   std::vector<const char*> commands;  // typed at the prompt, one line each
+  CpuKind cpu = CpuKind::At286;
+  bool dosbox = true;  // DOSBox has no 8086 or 286 to compare with
 };
 
 const Probe kProbes[] = {
@@ -34,6 +36,9 @@ const Probe kProbes[] = {
     {"dos", {"DOS.COM"}, {"DOS > OUT.TXT"}},
     {"psp", {"PSP.COM"}, {"PSP one two>OUT.TXT"}},
     {"exec", {"EXEC.COM", "CHILD.COM"}, {"EXEC > OUT.TXT"}},
+    {"cpuid_8088", {"CPUID.COM"}, {"CPUID > OUT.TXT"}, CpuKind::Pc8088, false},
+    {"cpuid_286", {"CPUID.COM"}, {"CPUID > OUT.TXT"}, CpuKind::At286, false},
+    {"cpuid_fast", {"CPUID.COM"}, {"CPUID > OUT.TXT"}, CpuKind::Fast, false},
     {"tsr", {"TSR.COM", "TSRCHK.COM"}, {"TSR>NUL", "TSRCHK>OUT.TXT"}},
 };
 
@@ -65,6 +70,7 @@ struct ProbePc {
     shell_exe.program = shell::kProgramName;
     EXPECT_TRUE(dos::WriteExecutable(drive / "COMMAND.COM", shell_exe));
     PcConfig cfg;
+    cfg.cpu = p.cpu;
     cfg.drives['C'] = DriveConfig{drive.path()};
     shell::AddToCatalog(cfg.programs);
     h = std::make_unique<Harness>(cfg);
@@ -119,6 +125,7 @@ TEST(Probes, RunInThePcAsExpected) {
 TEST(Probes, DosboxPrintsTheSameLines) {
   if (!fs::exists(X86_DOSBOX)) GTEST_SKIP() << "dosbox is not installed";
   for (const Probe& p : kProbes) {
+    if (!p.dosbox) continue;
     SCOPED_TRACE(p.name);
     EXPECT_EQ(RunInDosbox(p), Expected(p));
   }

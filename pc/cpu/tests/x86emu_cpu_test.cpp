@@ -128,6 +128,39 @@ TEST_F(CpuTest, StringInstructionsCopyScanAndStoreBackwards) {
   EXPECT_EQ(mem->Read8(FarPtr{0x1000, 0x0401}), 0);
 }
 
+// What a program sees when it tells the processor by its pushes: flags bits
+// 12-15 after POPF of a word with them clear (BX) and with them set (CX), and
+// the word PUSH SP leaves (DX, against SP 0FFFEh before it).
+TEST_F(CpuTest, PushesShowTheGenerationsView) {
+  const Bytes code = {
+      0x31, 0xC0,        // xor ax,ax
+      0x50, 0x9D,        // push ax; popf
+      0x9C, 0x5B,        // pushf; pop bx
+      0xB8, 0x00, 0xF0,  // mov ax,0F000h
+      0x50, 0x9D,        // push ax; popf
+      0x9C, 0x59,        // pushf; pop cx
+      0x54, 0x5A,        // push sp; pop dx
+      0x9C,              // pushf (the stack word checked below)
+      kHlt,
+  };
+  const struct {
+    Model model;
+    uint16_t cleared, set, push_sp;
+  } cases[] = {{Model::P8086, 0xF002, 0xF002, 0xFFFC}, {Model::P286, 0x0002, 0x0002, 0xFFFE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model == Model::P8086 ? "8086" : "286");
+    cpu = MakeX86emuCpuAs(c.model, *mem, host);
+    Load(code);
+    const Regs r = RunToHalt();
+    EXPECT_EQ(r.bx, c.cleared);
+    EXPECT_EQ(r.cx, c.set);
+    EXPECT_EQ(r.dx, c.push_sp);
+    EXPECT_EQ(mem->Read16(FarPtr{0x1000, 0xFFFC}) & 0xF000, c.cleared & 0xF000);
+    // Other word writes keep their values.
+    EXPECT_EQ(r.sp, 0xFFFC);
+  }
+}
+
 TEST_F(CpuTest, FarCallPushesTheReturnPointAndRetfComesBack) {
   Put(FarPtr{0x2000, 0x0010}, {0xB8, 0x34, 0x12, 0xCB});  // mov ax,1234h; retf
   Load({0x9A, 0x10, 0x00, 0x00, 0x20, kHlt});             // call 2000:0010; hlt
