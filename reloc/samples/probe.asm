@@ -3,6 +3,11 @@
 ; in `main`, one in `far_part`, 64 KB further on), so its relocation table
 ; has entries for two segments, 0000h and 1000h.
 ;
+; Its memory is its load image and nothing more (no extra paragraphs asked
+; for), and the image ends on a paragraph, so the block counts only where it
+; lies below the top of that memory: bytes behind an image without a block
+; are what an earlier program left there, perhaps a block of its own.
+;
 ; It prints, with the letters R (the word holds the load segment), 0 (it
 ; holds 0, not relocated), D (twice the load segment) or ? for the words:
 ;   BEFORE xyz                    the words as the loader left them
@@ -17,8 +22,10 @@ heap 0
 
 segment main
 start:
+  mov bx, [es:2]                ; the top of its memory, from the PSP
   push cs
   pop ds
+  mov [memory_top], bx
   mov dx, txt_before
   call print
   call show_words
@@ -26,10 +33,24 @@ start:
   add ax, 1000h
   mov es, ax                    ; far_part, where the image ends
   mov si, image_end
+  add ax, image_end shr 4
+  mov bx, [memory_top]
+  sub bx, ax                    ; paragraphs of its memory behind the image
+  jbe no_block
   cmp word [es:si], 'EN'
   jne no_block
   cmp word [es:si+2], 'DP'
   jne no_block
+  cmp bx, 1000h                 ; 64 KB or more: room for any block
+  jae block_fits
+  mov cl, 4
+  shl bx, cl
+  mov ax, [es:si+4]             ; the marker, the length word and L bytes
+  add ax, 6
+  jc no_block
+  cmp ax, bx
+  ja no_block
+block_fits:
   mov dx, txt_block
   call print
   mov ax, [es:si+4]
@@ -180,6 +201,7 @@ txt_n      db ' N=$'
 txt_none   db 'NO BLOCK$'
 txt_crlf   db 13, 10, '$'
 
+memory_top dw 0
 word1 dw main
 word2 dw main
 
@@ -189,4 +211,5 @@ stack_top:
 
 segment far_part
 word3 dw main
+  db 14 dup 0                   ; to the end of the paragraph
 image_end:                      ; the block starts here once appended

@@ -94,6 +94,31 @@ TEST_F(QuibexInThePc, SameOutputAndFilesAsTheLogic) {
   }
 }
 
+// The probe takes a block behind its image only where its own memory holds
+// one: started where a rewritten copy ran before, it finds the copy's block
+// left in memory behind its image and leaves it alone.
+TEST_F(QuibexInThePc, TheProbeTakesNoBlockAnEarlierProgramLeftBehind) {
+  const Bytes probe = Assemble("probe.asm");
+  ASSERT_FALSE(probe.empty());
+  WriteFile((drive.path() / "PROBE.EXE").string(), probe);
+  WriteFile((drive.path() / "P2.EXE").string(), probe);
+  int rewrite = -1, copy = -1, original = -1;
+  std::string copy_screen;
+  Run([&](pc::Machine&, pc::dos::Dos& d) {
+    rewrite = d.StartProgram("QUIBEX.EXE", "P2").exit_code;
+    screen.clear();
+    copy = d.StartProgram("P2.EXE", "").exit_code;
+    copy_screen = screen;
+    screen.clear();
+    original = d.StartProgram("PROBE.EXE", "").exit_code;
+  });
+  EXPECT_EQ(rewrite, 0);
+  EXPECT_EQ(copy, 0);
+  EXPECT_NE(copy_screen.find("BLOCK L=0010 S=0002\r\n"), std::string::npos) << copy_screen;
+  EXPECT_EQ(original, 1);
+  EXPECT_EQ(screen, "BEFORE RRR\r\nNO BLOCK");
+}
+
 // A drive too small for the new file: the write fails with the DOS error
 // of a full disk, the run says so and fails, and the input is still there
 // under its own name.
