@@ -1,6 +1,6 @@
 // The records DOS shares with programs, byte for byte: memory control
-// blocks, the program segment prefix, the EXEC parameter block, and the
-// fields of DOS's list of lists that programs read.
+// blocks, the program segment prefix, the EXEC parameter blocks, file
+// control blocks, and the fields of DOS's list of lists that programs read.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +53,50 @@ struct ExecBlock {
   uint32_t fcb1;  // far pointers to the two FCBs copied into the PSP
   uint32_t fcb2;
 };
+
+// EXEC load without running (4B01h): the EXEC block, then what DOS fills in.
+struct LoadBlock {
+  ExecBlock exec;
+  uint32_t stack;  // out: the child's SS:SP (the word at SS:SP is its AX)
+  uint32_t entry;  // out: the child's CS:IP
+};
+
+// EXEC load overlay (4B03h) parameter block at ES:BX.
+struct OverlayBlock {
+  uint16_t segment;     // where the image goes
+  uint16_t relocation;  // added to the segment fixups of an .EXE image
+};
+
+// File control block, the file record of DOS 1. An extended FCB puts
+// FFh, five reserved bytes and an attribute byte in front of it.
+struct Fcb {
+  uint8_t drive;          // 0 = default, 1 = A:; open and create set it
+  char name[8];           // blank padded, '?' matches any character
+  char ext[3];
+  uint16_t block;         // current block of 128 records
+  uint16_t record_size;   // 128 after open and create
+  uint32_t file_size;
+  uint16_t date;
+  uint16_t time;
+  uint8_t reserved[8];    // DOS's own: the open file or the search
+  uint8_t record;         // current record within the block
+  uint32_t random;        // random record (3 bytes when records are 64 bytes or more)
+};
+
+struct ExtendedFcbHeader {
+  uint8_t flag;           // FFh
+  uint8_t reserved[5];
+  uint8_t attribute;
+};
+
+// The FCB rename call's record: the new name lies over the size fields.
+struct RenameFcb {
+  uint8_t drive;
+  char name[11];
+  uint8_t reserved1[5];
+  char new_name[11];
+  uint8_t reserved2[9];
+};
 #pragma pack(pop)
 
 static_assert(sizeof(Mcb) == 16);
@@ -66,6 +110,14 @@ static_assert(offsetof(Psp, fcb1) == 0x5C && offsetof(Psp, fcb2) == 0x6C);
 static_assert(offsetof(Psp, tail_length) == 0x80);
 static_assert(sizeof(ExecBlock) == 14);
 static_assert(offsetof(ExecBlock, tail) == 2 && offsetof(ExecBlock, fcb1) == 6 && offsetof(ExecBlock, fcb2) == 10);
+static_assert(sizeof(LoadBlock) == 22 && offsetof(LoadBlock, stack) == 0x0E && offsetof(LoadBlock, entry) == 0x12);
+static_assert(sizeof(OverlayBlock) == 4);
+static_assert(sizeof(Fcb) == 37 && offsetof(Fcb, block) == 0x0C && offsetof(Fcb, record_size) == 0x0E);
+static_assert(offsetof(Fcb, file_size) == 0x10 && offsetof(Fcb, date) == 0x14 && offsetof(Fcb, reserved) == 0x18);
+static_assert(offsetof(Fcb, record) == 0x20 && offsetof(Fcb, random) == 0x21);
+static_assert(sizeof(ExtendedFcbHeader) == 7);
+static_assert(sizeof(RenameFcb) == 37 && offsetof(RenameFcb, new_name) == 0x11);
+inline constexpr uint8_t kExtendedFcb = 0xFF;
 
 inline constexpr uint8_t kMcbMore = 'M';
 inline constexpr uint8_t kMcbLast = 'Z';

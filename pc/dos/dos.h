@@ -17,6 +17,7 @@
 #include "pc/board/board.h"
 #include "pc/core/routine_arena.h"
 #include "pc/dos/arena.h"
+#include "pc/dos/beneath.h"
 #include "pc/dos/drives.h"
 #include "pc/dos/layout.h"
 #include "pc/program/program.h"
@@ -124,6 +125,8 @@ class Dos : public Component {
   uint32_t EntrySize(uint64_t dev, uint64_t ino, uint64_t size) const;
   // Whether a drive takes no writes at all ("access denied", no critical error).
   bool ReadOnlyDrive(uint8_t drive) const;
+  // Whether a resolved file has the read-only attribute.
+  bool ReadOnlyFile(const ResolvedPath& p);
   // The command interpreter as COMSPEC names it ("Z:\COMMAND.COM").
   std::string ShellPath() const;
 
@@ -178,6 +181,20 @@ class Dos : public Component {
   };
   std::map<std::string, uint16_t> search_ids;
   std::vector<std::vector<SearchEntry>> search_lists;
+  // Files opened through FCBs. DOS keeps a few: a new one closes the least
+  // recently used, and an FCB whose file went that way opens it again by
+  // its name. The FCB's reserved bytes say which slot and tag it holds.
+  struct FcbFile {
+    Fd fd;
+    uint8_t drive = 0;     // 0 = A:
+    std::string name;      // the 11 blank-padded characters it was opened by
+    bool writable = false;
+    uint16_t tag = 0;
+    uint64_t used = 0;
+  };
+  std::array<std::optional<FcbFile>, 8> fcb_files;
+  uint16_t fcb_tag = 0;
+  uint64_t fcb_clock = 0;
 
  private:
   const pc::Memory& mem_const() const { return pc_.machine().mem(); }
@@ -209,6 +226,8 @@ void AddDirServices(ServiceTable& t);      // services_dir.cpp
 void AddConsoleServices(ServiceTable& t);  // console.cpp
 void AddProcessServices(ServiceTable& t);  // process.cpp
 void AddFcbServices(ServiceTable& t);      // fcb_names.cpp
+void AddFcbFileServices(ServiceTable& t);  // fcb_files.cpp
+void AddFcbSearchServices(ServiceTable& t);  // fcb_search.cpp
 void AddOpenServices(ServiceTable& t);     // services_open.cpp
 
 // Parses a file name at text[pos] into an FCB's drive byte and 8.3 name
@@ -216,6 +235,25 @@ void AddOpenServices(ServiceTable& t);     // services_open.cpp
 // 01h when the name holds wildcards, FFh when the drive does not exist.
 uint8_t ParseFcbName(std::string_view text, size_t& pos, uint8_t control, uint8_t* fcb,
                      const std::function<bool(uint8_t)>& drive_exists);
+
+// The FCB a call passes in DS:DX: the FCB proper and, for an extended FCB,
+// the attribute its header carries (0 for a normal one).
+struct FcbRef {
+  FarPtr start;   // DS:DX
+  FarPtr at;      // the FCB proper, behind an extended header
+  bool extended = false;
+  uint8_t attribute = 0;
+};
+FcbRef FcbAt(const Memory& mem, FarPtr start);
+// The drive (0 = A:) the FCB at `fcb` names, when that drive exists.
+std::optional<uint8_t> FcbDrive(Dos& d, FarPtr fcb);
+// The 11 name characters at `at` in upper case. False for a name that could
+// be more than a name in the current directory (a dot, a separator, a
+// control character, an inner blank), an empty one, and one with '?' when
+// `wildcards` is not set.
+bool FcbName(const Memory& mem, FarPtr at, bool wildcards, std::string& padded);
+// "NAME.EXT" of 11 blank-padded characters.
+std::string FcbFileName(std::string_view padded);
 
 }  // namespace pc::dos
 

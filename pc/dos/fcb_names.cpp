@@ -1,7 +1,7 @@
 // File names in file control blocks: function 29h parses a name from a
 // command line into an FCB's drive byte and blank-padded 8.3 name, and the
 // loader fills a new program's two FCBs at 5Ch and 6Ch from its first two
-// arguments the same way.
+// arguments the same way. The FCB file calls read their names here.
 #include <cctype>
 #include <cstring>
 
@@ -94,6 +94,45 @@ void ParseName(Dos& d, Regs& r) {
 }
 
 }  // namespace
+
+FcbRef FcbAt(const Memory& mem, FarPtr start) {
+  FcbRef f;
+  f.start = start;
+  f.extended = mem.Read8(start) == abi::kExtendedFcb;
+  f.attribute = f.extended ? mem.Read8(start.Plus(offsetof(abi::ExtendedFcbHeader, attribute))) : 0;
+  f.at = f.extended ? start.Plus(sizeof(abi::ExtendedFcbHeader)) : start;
+  return f;
+}
+
+std::optional<uint8_t> FcbDrive(Dos& d, FarPtr fcb) {
+  const uint8_t b = d.mem().Read8(fcb);
+  const uint8_t drive = b == 0 ? d.default_drive : uint8_t(b - 1);
+  if (!d.drives().Exists(drive)) return std::nullopt;
+  return drive;
+}
+
+bool FcbName(const Memory& mem, FarPtr at, bool wildcards, std::string& padded) {
+  padded.clear();
+  for (int i = 0; i < 11; ++i) {
+    const uint8_t c = mem.Read8(at.Plus(i));
+    if (c < 0x20 || std::strchr(".\"/\\[]:|<>+=;,*", c) != nullptr || (c == '?' && !wildcards)) return false;
+    padded += char(std::toupper(c));
+  }
+  // Blanks only as padding: none inside a part, and a name in front.
+  for (const auto& [from, width] : {std::pair{0, 8}, std::pair{8, 3}}) {
+    const std::string part = padded.substr(size_t(from), size_t(width));
+    const size_t end = part.find_last_not_of(' ');
+    if (end != std::string::npos && part.find(' ') < end) return false;
+  }
+  return padded[0] != ' ';
+}
+
+std::string FcbFileName(std::string_view padded) {
+  std::string base(padded.substr(0, 8)), ext(padded.substr(8, 3));
+  base.erase(base.find_last_not_of(' ') + 1);
+  ext.erase(ext.find_last_not_of(' ') + 1);
+  return ext.empty() ? base : base + "." + ext;
+}
 
 void AddFcbServices(ServiceTable& t) { t[0x29] = ParseName; }
 

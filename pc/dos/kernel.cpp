@@ -54,6 +54,8 @@ Dos::Dos(Pc& pc)
   AddConsoleServices(services_);
   AddProcessServices(services_);
   AddFcbServices(services_);
+  AddFcbFileServices(services_);
+  AddFcbSearchServices(services_);
   AddOpenServices(services_);
 }
 

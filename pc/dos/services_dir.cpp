@@ -11,6 +11,7 @@
 
 #include "pc/dos/beneath.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/search.h"
 
 namespace pc::dos {
 
@@ -134,68 +135,23 @@ void CurrentDir(Dos& d, Regs& r) {
   d.Succeed(r);
 }
 
-using Found = Dos::SearchEntry;
-
-std::vector<Found> Listing(Dos& d, uint8_t drive, const fs::path& dir, bool root) {
-  std::vector<Found> out;
-  if (!root) {
-    out.push_back({".", dir, true});
-    out.push_back({"..", dir.parent_path(), true});
-  }
-  for (auto& e : d.drives().List(drive, dir))
-    if (!e.outside) out.push_back({e.dos_name, e.host, e.is_dir});
-  return out;
-}
-
 // Fills the DTA with the first match at or after `index`; false when none is left.
 bool SearchFrom(Dos& d, FarPtr dta, uint16_t index) {
   Memory& m = d.mem();
-  const uint8_t drive = m.Read8(dta.Plus(kDtaDrive));
-  const uint16_t id = m.Read16(dta.Plus(kDtaDir));
-  if (id >= d.search_lists.size()) return false;
   std::string pattern;
   for (int i = 0; i < 11; ++i) pattern += char(m.Read8(dta.Plus(kDtaPattern + i)));
-  const uint8_t attr = m.Read8(dta.Plus(kDtaAttr));
-  if (attr == 0x08) return false;  // volume labels: host drives have none
-  const std::vector<Found>& list = d.search_lists[id];
-  for (size_t i = index; i < list.size(); ++i) {
-    const Found& f = list[i];
-    std::string name = f.name;
-    // Match on the blank-padded 8.3 form (patterns come padded from the DTA).
-    const size_t dot = name.find('.');
-    std::string base = name == "." || name == ".." ? name : name.substr(0, dot);
-    std::string ext = (dot == std::string::npos || name == "." || name == "..") ? "" : name.substr(dot + 1);
-    base.resize(8, ' ');
-    ext.resize(3, ' ');
-    bool ok = true;
-    for (size_t k = 0; k < 11; ++k) {
-      const char pc = pattern[k], nc = k < 8 ? base[k] : ext[k - 8];
-      if (pc != '?' && pc != nc) ok = false;
-    }
-    if (!ok) continue;
-    if (f.is_dir && !(attr & 0x10)) continue;
-    struct stat st {};
-    EntryAt at;
-    const bool found = f.host == d.drives().Root(drive)
-                           ? ::stat(f.host.c_str(), &st) == 0  // ".." of a first-level directory
-                           : EntryBeneath(d.drives().Root(drive), f.host, at) &&
-                                 ::fstatat(at.dir.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!found || S_ISLNK(st.st_mode)) continue;
-    uint8_t a = f.is_dir ? 0x10 : 0x20;
-    if (!(st.st_mode & S_IWUSR) && !f.is_dir) a |= 0x01;
-    struct tm tm {};
-    localtime_r(&st.st_mtime, &tm);
-    const int year = tm.tm_year + 1900 < 1980 ? 1980 : tm.tm_year + 1900;
-    m.Write8(dta.Plus(kDtaFoundAttr), a);
-    m.Write16(dta.Plus(kDtaTime), uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2)));
-    m.Write16(dta.Plus(kDtaDate), uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday));
-    m.Write32(dta.Plus(kDtaSize), f.is_dir ? 0 : d.EntrySize(uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size)));
-    m.Fill(dta.Plus(kDtaName), 13, 0);
-    m.WriteAsciiz(dta.Plus(kDtaName), name);
-    m.Write16(dta.Plus(kDtaNext), uint16_t(i + 1));
-    return true;
-  }
-  return false;
+  FoundEntry f;
+  if (!NextMatch(d, m.Read8(dta.Plus(kDtaDrive)), m.Read16(dta.Plus(kDtaDir)), pattern, m.Read8(dta.Plus(kDtaAttr)),
+                 index, f))
+    return false;
+  m.Write8(dta.Plus(kDtaFoundAttr), f.attribute);
+  m.Write16(dta.Plus(kDtaTime), f.time);
+  m.Write16(dta.Plus(kDtaDate), f.date);
+  m.Write32(dta.Plus(kDtaSize), f.size);
+  m.Fill(dta.Plus(kDtaName), 13, 0);
+  m.WriteAsciiz(dta.Plus(kDtaName), f.name);
+  m.Write16(dta.Plus(kDtaNext), index);
+  return true;
 }
 
 // 4Eh: find the first file matching DS:DX with attributes CX; the result goes to the DTA.
@@ -207,17 +163,7 @@ void FindFirst(Dos& d, Regs& r) {
   fs::path dir;
   std::vector<std::string> dirs(p.parts.begin(), p.parts.end() - 1);
   if (DosError e = d.drives().HostDir(p.drive, dirs, dir); e != DosError::None) return d.Fail(r, e);
-  const std::string key = dir.string();
-  auto it = d.search_ids.find(key);
-  uint16_t id;
-  if (it == d.search_ids.end()) {
-    id = uint16_t(d.search_lists.size());
-    d.search_lists.emplace_back();
-    d.search_ids[key] = id;
-  } else {
-    id = it->second;
-  }
-  d.search_lists[id] = Listing(d, p.drive, dir, dir == d.drives().Root(p.drive));
+  const uint16_t id = BeginSearch(d, p.drive, dir);
   const std::string& last = p.parts.back();
   const size_t dot = last.find('.');
   std::string base = last.substr(0, dot), ext = dot == std::string::npos ? "" : last.substr(dot + 1);
@@ -238,7 +184,7 @@ void FindFirst(Dos& d, Regs& r) {
   for (int i = 0; i < 11; ++i) d.mem().Write8(dta.Plus(kDtaPattern + i), uint8_t(fcb[size_t(i)]));
   d.mem().Write8(dta.Plus(kDtaAttr), uint8_t(r.cx));
   d.mem().Write16(dta.Plus(kDtaDir), id);
-  if (!SearchFrom(d, dta, 0)) return d.Fail(r, DosError::FileNotFound);
+  if (!SearchFrom(d, dta, 0)) return d.Fail(r, DosError::NoMoreFiles);
   r.ax = 0;
   d.Succeed(r);
 }

@@ -415,6 +415,8 @@ DosError Dos::CloseHandle(uint16_t handle) {
   return ReleaseFile(*sft);
 }
 
+bool Dos::ReadOnlyFile(const ResolvedPath& p) { return ReadOnly(*this, p); }
+
 bool Dos::ReadOnlyDrive(uint8_t drive) const {
   const DriveConfig* cfg = drives_.Config(drive);
   return cfg && cfg->read_only;

@@ -5,9 +5,12 @@ add_library(pc_dos STATIC
   dos/critical_error.cpp
   dos/beneath.cpp
   dos/drives.cpp
+  dos/fcb_files.cpp
   dos/fcb_names.cpp
+  dos/fcb_search.cpp
   dos/kernel.cpp
   dos/process.cpp
+  dos/search.cpp
   dos/services_dir.cpp
   dos/services_file.cpp
   dos/services_memory.cpp

@@ -39,6 +39,7 @@ const Probe kProbes[] = {
     {"cpuid_8088", {"CPUID.COM"}, {"CPUID > OUT.TXT"}, CpuKind::Pc8088, false},
     {"cpuid_286", {"CPUID.COM"}, {"CPUID > OUT.TXT"}, CpuKind::At286, false},
     {"cpuid_fast", {"CPUID.COM"}, {"CPUID > OUT.TXT"}, CpuKind::Fast, false},
+    {"fcb", {"FCB.COM"}, {"FCB > OUT.TXT"}},
     {"tsr", {"TSR.COM", "TSRCHK.COM"}, {"TSR>NUL", "TSRCHK>OUT.TXT"}},
 };
 

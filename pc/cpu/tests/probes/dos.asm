@@ -125,11 +125,11 @@ start:
   mov dx, fname
   int 21h
   call result
-  mov ah, 4Eh              ; gone (DOS versions differ in the code)
+  mov ah, 4Eh              ; gone: no more files
   xor cx, cx
   mov dx, pattern
   int 21h
-  call failed
+  call result
   mov ax, 3D00h
   mov dx, fname
   int 21h
@@ -185,15 +185,6 @@ result:
   call hex4
   call crlf
   stc
-  ret
-
-; "FAILS" when the carry is set, else "OK".
-failed:
-  jc .yes
-  say <'OK', 13, 10>
-  ret
-.yes:
-  say <'FAILS', 13, 10>
   ret
 
 include 'print.inc'
