@@ -16,7 +16,8 @@ set(probe_bin ${CMAKE_CURRENT_BINARY_DIR}/probes)
 set(probe_images)
 # NAME.asm -> IMAGE
 foreach(pair cpu:CPU.COM dos:DOS.COM psp:PSP.COM exec:EXEC.COM child:CHILD.COM
-    tsr:TSR.COM tsrchk:TSRCHK.COM cpuid:CPUID.COM fcb:FCB.COM)
+    tsr:TSR.COM tsrchk:TSRCHK.COM cpuid:CPUID.COM fcb:FCB.COM
+    load:LOAD.COM ovl:OVL.BIN ovlexe:OVLEXE.EXE)
   string(REPLACE ":" ";" parts ${pair})
   list(GET parts 0 name)
   list(GET parts 1 image)

@@ -25,6 +25,7 @@
 namespace pc::dos {
 
 class Dos;
+struct LoadImage;
 bool IsBreak(uint16_t key);  // Ctrl-C or Ctrl-Break as a BIOS key word
 using Service = void (*)(Dos&, Regs&);
 using ServiceTable = std::array<Service, 256>;
@@ -54,6 +55,13 @@ struct Process {
   uint64_t resume_token = 0;
   bool resident = false;
   bool x86 = false;  // real x86 code, run by the CPU (no native program bound)
+  // Loaded without being run (4B01h): its parent runs it, and when it ends
+  // the parent goes on at the terminate address of its PSP.
+  bool loaded_only = false;
+  // For a process running x86 code: the resume point of its current run,
+  // and where the run goes on when a child it loaded without running ends.
+  uint64_t code_token = 0;
+  Regs restart{};
   std::shared_ptr<ProgramContext> ctx;
 };
 
@@ -151,7 +159,7 @@ class Dos : public Component {
   std::string& con_pending() { return con_pending_; }
 
   // Processes (process.cpp).
-  void Exec(Regs& r);                         // 4B00h
+  void Exec(Regs& r);                         // 4B00h, 4B01h, 4B03h
   [[noreturn]] void Terminate(uint8_t code, ExitType type, uint16_t keep_paragraphs = 0);
   void SetCurrentPsp(uint16_t psp) { current_psp_ = psp; }
   uint16_t root_psp() const { return root_psp_; }
@@ -201,6 +209,11 @@ class Dos : public Component {
   void InstallVectors();
   void Dispatch21(Regs& r);
   void BuildRootProcess();
+  // EXEC's image: the file DS:DX names, read and parsed (false: failed in r).
+  bool ReadProgram(Regs& r, ResolvedPath& p, std::vector<uint8_t>& file, LoadImage& img);
+  void LoadOverlay(Regs& r, const std::vector<uint8_t>& file, const LoadImage& img);  // 4B03h
+  // A process loaded by 4B01h ended: its parent goes on at `resume`.
+  [[noreturn]] void ReturnToLoader(uint16_t parent, FarPtr resume);
 
   Pc& pc_;
   DosFlagsLayout flags_layout_;

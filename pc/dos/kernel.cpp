@@ -157,6 +157,10 @@ void Dos::Dispatch21(Regs& r) {
     }
   } scope{*this, CountsForInDos(ah)};
   if (scope.on) AdjustInDos(+1);
+  // The caller's stack at its call (its interrupt frame), as DOS keeps it
+  // in the PSP: a child loaded without being run returns there when it ends.
+  if (ah != 0x50 && ah != 0x51 && ah != 0x62)
+    mem().Write32(FarPtr{current_psp_, offsetof(abi::Psp, stack)}, FarPtr{r.ss, r.sp}.Packed());
   const bool work = !WaitLoopCall(r);
   if (work) machine().NoteWork();
   // With BREAK ON every call looks for Ctrl-C (the console calls always do).

@@ -121,34 +121,68 @@ void Dos::FreeBlock(uint16_t segment) {
   processes_.erase(segment);
 }
 
-void Dos::Exec(Regs& r) {
-  if (r.al() != 0x00) return Unimplemented(r);
+bool Dos::ReadProgram(Regs& r, ResolvedPath& p, std::vector<uint8_t>& file, LoadImage& img) {
   const std::string path = mem().ReadAsciiz(FarPtr{r.ds, r.dx}, kMaxPathLength + 1);
+  DosError e = drives_.Resolve(path, default_drive, false, p);
+  if (e == DosError::InvalidDrive) e = DosError::PathNotFound;
+  if (e == DosError::None) {
+    switch (CheckDrive(r, p.drive, false)) {
+      case CritOutcome::Proceed: break;
+      case CritOutcome::Ignored: e = DosError::FileNotFound; break;
+      case CritOutcome::Failed: e = DosError::FailOnInt24; break;
+    }
+  }
+  if (e == DosError::None && (p.device != Device::None || !p.exists)) e = DosError::FileNotFound;
+  if (e == DosError::None && (p.is_dir || p.parts.empty())) e = DosError::AccessDenied;
+  if (e == DosError::None && !ReadFileBeneath(drives_.Root(p.drive), p.host, kMaxImageBytes, file))
+    e = DosError::AccessDenied;
+  if (e == DosError::None && file.size() > kMaxImageBytes) e = DosError::NotEnoughMemory;
+  if (e == DosError::None) {
+    const std::string& last = p.parts.back();
+    const bool exe_name = last.size() > 4 && last.substr(last.size() - 4) == ".EXE";
+    e = ParseImage(file, exe_name, img);
+  }
+  if (e == DosError::None) return true;
+  Fail(r, e);
+  return false;
+}
+
+// 4B03h: the image goes to the segment the block at ES:BX names, with the
+// block's relocation factor added to an .EXE image's segment fixups; no
+// PSP, no memory of its own (the caller owns where it lands).
+void Dos::LoadOverlay(Regs& r, const std::vector<uint8_t>& file, const LoadImage& img) {
+  const FarPtr block{r.es, r.bx};
+  const uint16_t segment = mem().Read16(block.Plus(offsetof(abi::OverlayBlock, segment)));
+  const uint16_t relocation = mem().Read16(block.Plus(offsetof(abi::OverlayBlock, relocation)));
+  const uint32_t base = FarPtr{segment, 0}.Linear();
+  if (img.exe) {
+    for (uint32_t i = 0; i < img.module_bytes; ++i) mem().Write8(base + i, file[img.module_offset + i]);
+    for (const auto& e : img.relocs) {
+      const FarPtr at{uint16_t(segment + e.segment), e.offset};
+      mem().Write16(at, uint16_t(mem().Read16(at) + relocation));
+    }
+  } else {
+    for (uint32_t i = 0; i < file.size(); ++i) mem().Write8(base + i, file[i]);
+  }
+  Succeed(r);
+}
+
+void Dos::Exec(Regs& r) {
+  const uint8_t mode = r.al();
+  if (mode != 0x00 && mode != 0x01 && mode != 0x03) return Unimplemented(r);
+  ResolvedPath p;
+  std::vector<uint8_t> file;
+  LoadImage img;
+  if (!ReadProgram(r, p, file, img)) return;
+  if (mode == 0x03) return LoadOverlay(r, file, img);
+  // A program loaded without being run is run by its parent, on the CPU.
+  if (mode == 0x00 && !Runnable(img, machine())) return Fail(r, DosError::BadFormat);
   const FarPtr block{r.es, r.bx};
   const uint16_t env_arg = mem().Read16(block.Plus(offsetof(abi::ExecBlock, env)));
   const FarPtr tail_at = mem().ReadFar(block.Plus(offsetof(abi::ExecBlock, tail)));
   const uint8_t tail_len = std::min<uint8_t>(mem().Read8(tail_at), 126);
   std::string tail;
   for (uint8_t i = 0; i < tail_len; ++i) tail += char(mem().Read8(tail_at.Plus(1 + i)));
-
-  ResolvedPath p;
-  if (DosError e = drives_.Resolve(path, default_drive, false, p); e != DosError::None)
-    return Fail(r, e == DosError::InvalidDrive ? DosError::PathNotFound : e);
-  switch (CheckDrive(r, p.drive, false)) {
-    case CritOutcome::Proceed: break;
-    case CritOutcome::Ignored: return Fail(r, DosError::FileNotFound);
-    case CritOutcome::Failed: return Fail(r, DosError::FailOnInt24);
-  }
-  if (p.device != Device::None || !p.exists) return Fail(r, DosError::FileNotFound);
-  if (p.is_dir || p.parts.empty()) return Fail(r, DosError::AccessDenied);
-  std::vector<uint8_t> file;
-  if (!ReadFileBeneath(drives_.Root(p.drive), p.host, kMaxImageBytes, file)) return Fail(r, DosError::AccessDenied);
-  if (file.size() > kMaxImageBytes) return Fail(r, DosError::NotEnoughMemory);
-  const std::string& last = p.parts.back();
-  const bool exe_name = last.size() > 4 && last.substr(last.size() - 4) == ".EXE";
-  LoadImage img;
-  if (DosError e = ParseImage(file, exe_name, img); e != DosError::None) return Fail(r, e);
-  if (!Runnable(img, machine())) return Fail(r, DosError::BadFormat);
 
   // The environment: the given one or the parent's, then (DOS 3+) the program's path.
   const uint16_t source = env_arg ? env_arg : mem().Read16(FarPtr{current_psp_, 0x2C});
@@ -254,8 +288,24 @@ void Dos::Exec(Regs& r) {
   if (img.binding) {
     if (const ProgramFactory* f = config().programs.Find(*img.binding)) ctx->program = (*f)();
   }
-  const bool x86 = !img.binding;
-  processes_[psp] = Process{psp, 0, false, x86, ctx};
+  const bool x86 = !img.binding || mode == 0x01;
+  Process& proc = processes_[psp];
+  proc = Process{};
+  proc.psp = psp;
+  proc.x86 = x86;
+  proc.ctx = ctx;
+  if (mode == 0x01) {
+    // Loaded, not run: the block gets the entry point and the stack, with
+    // the program's AX on it; the new PSP (and its DTA) are current.
+    proc.loaded_only = true;
+    cr.sp = uint16_t(cr.sp - 2);
+    mem().Write16(FarPtr{cr.ss, cr.sp}, cr.ax);
+    mem().WriteFar(block.Plus(offsetof(abi::LoadBlock, stack)), FarPtr{cr.ss, cr.sp});
+    mem().WriteFar(block.Plus(offsetof(abi::LoadBlock, entry)), FarPtr{cr.cs, cr.ip});
+    current_psp_ = psp;
+    dta = FarPtr{psp, 0x80};
+    return Succeed(r);
+  }
 
   const FarPtr saved_dta = dta;
   current_psp_ = psp;
@@ -272,8 +322,14 @@ void Dos::Exec(Regs& r) {
     processes_[psp].resume_token = token;
     int code = 0;
     if (x86) {
-      // Ends only through the program's exit (INT 20h, 21h/00h, 4Ch, 31h).
-      m.RunCode(ctx->regs);
+      // Ends only through the program's exit (INT 20h, 21h/00h, 4Ch, 31h);
+      // a child it loaded without running that ends brings the run back
+      // here, to go on where that child's PSP says.
+      while (m.RunResumable([&](uint64_t run) {
+        processes_[psp].code_token = run;
+        m.RunCode(ctx->regs);
+      }))
+        ctx->regs = processes_[psp].restart;
     } else if (ctx->program) {
       Machine::Context scope(m, ctx->regs);
       code = ctx->program->Main(*ctx);
@@ -295,6 +351,7 @@ void Dos::Terminate(uint8_t code, ExitType type, uint16_t keep_paragraphs) {
     machine().Fault("machine fault: a program ended that DOS did not start (PSP " +
                     FarPtr{psp, 0}.ToString() + ")");
   const uint64_t token = it->second.resume_token;
+  const bool loaded_only = it->second.loaded_only;
   const Psp p = mem().ReadRecord<Psp>(FarPtr{psp, 0});
   machine().SetVector(0x22, FarPtr::FromPacked(p.terminate));
   machine().SetVector(0x23, FarPtr::FromPacked(p.ctrl_break));
@@ -324,7 +381,28 @@ void Dos::Terminate(uint8_t code, ExitType type, uint16_t keep_paragraphs) {
   last_exit_type = type;
   exit_fresh = true;
   con_pending_.clear();
+  if (loaded_only) ReturnToLoader(p.parent, FarPtr::FromPacked(p.terminate));
   machine().ResumeTo(token);
+}
+
+void Dos::ReturnToLoader(uint16_t parent, FarPtr resume) {
+  const auto it = processes_.find(parent);
+  if (it == processes_.end() || !it->second.x86 || it->second.code_token == 0)
+    machine().Fault("machine fault: a program loaded without being run ended, and the program that loaded it "
+                    "runs no x86 code to go on with");
+  // As DOS does: the parent's stack as it was before its last DOS call
+  // (its PSP keeps it), with CS:IP at `resume`.
+  Regs next = machine().CallerRegs();
+  const FarPtr stack = mem().ReadFar(FarPtr{parent, offsetof(abi::Psp, stack)});
+  next.ss = stack.segment;
+  next.sp = uint16_t(stack.offset + 6);
+  next.cs = resume.segment;
+  next.ip = resume.offset;
+  next.flags = flag::Reserved | flag::Interrupt;
+  next.ax = 0;
+  next.ds = next.es = parent;
+  it->second.restart = next;
+  machine().ResumeTo(it->second.code_token);
 }
 
 namespace {
@@ -335,7 +413,7 @@ void TerminateZero(Dos& d, Regs&) { d.Terminate(0, ExitType::Normal); }
 // 31h: terminate and stay resident with exit code AL, keeping DX paragraphs.
 void KeepProcess(Dos& d, Regs& r) { d.Terminate(r.al(), ExitType::Resident, r.dx); }
 
-// 4Bh: EXEC (AL = 00h load and run).
+// 4Bh: EXEC (AL = 00h load and run, 01h load only, 03h load an overlay).
 void ExecService(Dos& d, Regs& r) { d.Exec(r); }
 
 // 4Ch: terminate with exit code AL.

@@ -175,3 +175,73 @@ TEST_F(X86Programs, ExtendedOpenCreatesOpensAndReplacesAsAsked) {
 
 }  // namespace
 }  // namespace pc::dos::testing
+
+namespace pc::dos::testing {
+namespace {
+
+struct LoadOnly : X86Programs {
+  // A native program that loads CHILD.COM with 4B01h and tail `tail`; `then`
+  // sees the block and the child's PSP.
+  void LoadChild(std::string tail, std::function<void(Calls&, FarPtr block)> then) {
+    Com("CHILD.COM", {0xB8, 0x2A, 0x4C, 0xCD, 0x21});  // mov ax,4C2Ah; int 21h
+    AddProgram("T", "T.EXE", [tail, then](ProgramContext& ctx) {
+      Calls k(ctx);
+      Memory& mem = ctx.machine.mem();
+      k.Dos(0x4A00, 0x800);  // room for the child
+      const FarPtr name = k.Str("CHILD.COM"), text = *ctx.HeapAlloc(130), block = *ctx.HeapAlloc(32);
+      mem.Write8(text, uint8_t(tail.size()));
+      for (size_t i = 0; i < tail.size(); ++i) mem.Write8(text.Plus(int32_t(1 + i)), uint8_t(tail[i]));
+      mem.Write8(text.Plus(int32_t(1 + tail.size())), '\r');
+      mem.Fill(block, 32, 0);
+      abi::WriteExecBlock(mem, block, 0, text, FarPtr{}, FarPtr{});
+      Regs q;
+      q.ax = 0x4B01;
+      q.ds = name.segment;
+      q.dx = name.offset;
+      q.es = block.segment;
+      q.bx = block.offset;
+      q = k.Int(0x21, q);
+      EXPECT_FALSE(q.cf()) << q.ax;
+      then(k, block);
+      return 0;
+    });
+  }
+};
+
+TEST_F(LoadOnly, TheBlockGetsTheEntryAndTheStackWithAxOnItAndTheChildIsCurrent) {
+  FarPtr entry, stack;
+  uint16_t ax_on_stack = 0, current = 0, parent = 0, self = 0;
+  LoadChild(" Q:X", [&](Calls& k, FarPtr block) {
+    Memory& mem = k.m().mem();
+    entry = mem.ReadFar(block.Plus(0x12));
+    stack = mem.ReadFar(block.Plus(0x0E));
+    ax_on_stack = mem.Read16(stack);
+    current = k.Dos(0x6200).bx;
+    parent = mem.Read16(FarPtr{current, 0x16});
+    k.Dos(0x5000, parent);  // back to itself before it ends, as a debugger does
+    self = k.Dos(0x6200).bx;
+  });
+  Run([](Machine&, Dos& d) { EXPECT_EQ(d.StartProgram("T.EXE", "").error, DosError::None); });
+  EXPECT_EQ(entry, (FarPtr{current, 0x100}));
+  EXPECT_EQ(stack.segment, current);
+  EXPECT_EQ(ax_on_stack, 0x00FF);  // drive Q: does not exist
+  EXPECT_EQ(self, parent);
+  EXPECT_NE(current, parent);
+}
+
+TEST_F(LoadOnly, AChildThatEndsWithNoX86ParentToGoOnIsAMachineFault) {
+  LoadChild("", [&](Calls& k, FarPtr block) {
+    Regs q = k.m().CallerRegs();
+    const FarPtr stack = k.m().mem().ReadFar(block.Plus(0x0E));
+    q.ss = stack.segment;
+    q.sp = uint16_t(stack.offset + 2);
+    k.m().CallFar(k.m().mem().ReadFar(block.Plus(0x12)), q);
+    ADD_FAILURE() << "the child came back";
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); }, true);
+  EXPECT_EQ(pc->machine().state(), GuestState::Faulted);
+  EXPECT_NE(pc->machine().fault().find("loaded without being run ended"), std::string::npos) << pc->machine().fault();
+}
+
+}  // namespace
+}  // namespace pc::dos::testing

@@ -40,6 +40,7 @@ const Probe kProbes[] = {
     {"cpuid_286", {"CPUID.COM"}, {"CPUID > OUT.TXT"}, CpuKind::At286, false},
     {"cpuid_fast", {"CPUID.COM"}, {"CPUID > OUT.TXT"}, CpuKind::Fast, false},
     {"fcb", {"FCB.COM"}, {"FCB > OUT.TXT"}},
+    {"load", {"LOAD.COM", "CHILD.COM", "OVL.BIN", "OVLEXE.EXE"}, {"LOAD > OUT.TXT"}},
     {"tsr", {"TSR.COM", "TSRCHK.COM"}, {"TSR>NUL", "TSRCHK>OUT.TXT"}},
 };
 
