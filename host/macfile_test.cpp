@@ -14,6 +14,7 @@
 
 #include "keylo/macro_file_format.h"
 #include "keylo/macro_file_text.h"
+#include "keylo/tests/macro_file_bytes.h"
 #include "pc/harness/temp_dir.h"
 
 namespace {
@@ -24,38 +25,14 @@ using keylo::MacroFileRecord;
 using keylo::MacroFileStatus;
 using Bytes = std::vector<uint8_t>;
 
-// A file written field by field from the layout: signature 87h 10h 00h 04h;
-// per record the trigger, n, n keys, FFFFh, the name's length and bytes.
-class Layout {
- public:
-  Layout() { bytes_ = {0x87, 0x10, 0x00, 0x04}; }
-  Layout& Word(uint16_t w) {
-    bytes_.push_back(uint8_t(w & 0xFF));
-    bytes_.push_back(uint8_t(w >> 8));
-    return *this;
-  }
-  Layout& Byte(uint8_t b) {
-    bytes_.push_back(b);
-    return *this;
-  }
-  Layout& Record(KeyCode trigger, const std::vector<KeyCode>& keys, const std::string& name) {
-    Word(trigger).Word(uint16_t(keys.size()));
-    for (KeyCode k : keys) Word(k);
-    Word(0xFFFF).Byte(uint8_t(name.size()));
-    for (char c : name) Byte(uint8_t(c));
-    return *this;
-  }
-  const Bytes& bytes() const { return bytes_; }
-
- private:
-  Bytes bytes_;
-};
+using keylo::testing::MacroFileBytes;  // a file written field by field from the layout
 
 const MacroFileRecord kDir{0x3B00, {0x2064, 0x1769, 0x1372, 0x1C0D}, "List the directory"};
 const MacroFileRecord kUnnamed{0x6800, {0x011B}, ""};
 
 TEST(MacroFileFormat, BytesAreTheLayoutAndReadBack) {
-  const Bytes want = Layout().Record(kDir.trigger, kDir.keys, kDir.name).Record(kUnnamed.trigger, kUnnamed.keys, "").bytes();
+  const Bytes want =
+      MacroFileBytes().Keys(kDir.trigger, kDir.keys, kDir.name).Keys(kUnnamed.trigger, kUnnamed.keys, "").bytes();
   EXPECT_EQ(keylo::EncodeMacroFile({kDir, kUnnamed}), want);
   const keylo::ParsedMacroFile p = keylo::ParseMacroFile(want);
   EXPECT_EQ(p.status, MacroFileStatus::Ok);
@@ -68,7 +45,7 @@ TEST(MacroFileFormat, BytesAreTheLayoutAndReadBack) {
 }
 
 TEST(MacroFileFormat, BadInputIsRefusedFromTheBadRecordOn) {
-  const Bytes good = Layout().Record(kDir.trigger, kDir.keys, kDir.name).bytes();
+  const Bytes good = MacroFileBytes().Keys(kDir.trigger, kDir.keys, kDir.name).bytes();
   const size_t second = good.size();  // where a second record starts
   auto with = [&](const Bytes& tail) {
     Bytes b = good;
@@ -110,7 +87,8 @@ TEST(MacroFileFormat, BadInputIsRefusedFromTheBadRecordOn) {
   }
   // The limits themselves are accepted: 1000 keys and an 80-character name.
   const std::vector<KeyCode> many(1000, 0x1E61);
-  const keylo::ParsedMacroFile at_limits = keylo::ParseMacroFile(Layout().Record(0x3C00, many, std::string(80, 'n')).bytes());
+  const keylo::ParsedMacroFile at_limits =
+      keylo::ParseMacroFile(MacroFileBytes().Keys(0x3C00, many, std::string(80, 'n')).bytes());
   EXPECT_EQ(at_limits.status, MacroFileStatus::Ok);
   ASSERT_EQ(at_limits.records.size(), 1u);
   EXPECT_EQ(at_limits.records[0].keys.size(), 1000u);
@@ -209,7 +187,7 @@ TEST_F(MacfileToolTest, ListThenBuildGivesTheSameBytes) {
   std::vector<KeyCode> keys = {0x2064, 0x3920, 0x333C, 0x1C0D, 0x3920, 0x00E9, 0x0000, 0x47E0, 0x4700, 0x6800};
   for (int i = 0; i < 60; ++i) keys.push_back(0x1E61);  // a long line, split when listed
   keys.push_back(0x3920);                               // a trailing blank
-  const Bytes file = Layout().Record(0x3B00, keys, "Odd keys").Record(0x2300, {0x011B}, "").bytes();
+  const Bytes file = MacroFileBytes().Keys(0x3B00, keys, "Odd keys").Keys(0x2300, {0x011B}, "").bytes();
   Write("ODD.MAC", file);
   std::string listing;
   ASSERT_EQ(Run("list ODD.MAC", listing), 0) << listing;
@@ -222,7 +200,7 @@ TEST_F(MacfileToolTest, ListThenBuildGivesTheSameBytes) {
 }
 
 TEST_F(MacfileToolTest, RefusalsNameTheirPlace) {
-  Write("CUT.MAC", Layout().Record(0x3B00, {0x1E61}, "").Byte(0x00).bytes());
+  Write("CUT.MAC", MacroFileBytes().Keys(0x3B00, {0x1E61}, "").Byte(0x00).bytes());
   Write("bad.txt", Bytes{'t', 'r', 'i', 'g', 'g', 'e', 'r', ':', ' ', '<', 'F', '1', '>', '\n', 'x', '\n'});
   std::string out;
   EXPECT_EQ(Run("list CUT.MAC", out), 1);
