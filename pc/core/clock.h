@@ -35,6 +35,8 @@ class Scheduler {
   // Runs the earliest event due at or before `limit`; false if none.
   bool RunNext(Cycles limit, Cycles& now);
   Cycles NextTime() const;  // UINT64_MAX if nothing is scheduled
+  // Whether an event is due at or before `now` (every interrupt point asks).
+  bool Due(Cycles now) const { return !events_.empty() && events_.begin()->first.first <= now; }
   bool HasInput() const { return input_events_ > 0; }
 
  private:

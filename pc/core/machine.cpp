@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 
@@ -41,15 +42,42 @@ RoutineHandle Machine::Register(FarPtr at, std::string owner, std::string descri
 
 // ---- CPU operations ---------------------------------------------------------
 
-void Machine::Push16(Regs& r, uint16_t v) {
-  r.sp = uint16_t(r.sp - 2);
-  mem_.Write16(FarPtr{r.ss, r.sp}, v);
+void Machine::PushInterruptFrame(Regs& r, uint16_t flags) {
+  const uint16_t frame[3] = {r.ip, r.cs, flags};
+  if (uint8_t* at = mem_.Contiguous(FarPtr{r.ss, uint16_t(r.sp - sizeof frame)}, sizeof frame)) {
+    std::memcpy(at, frame, sizeof frame);
+    r.sp = uint16_t(r.sp - sizeof frame);
+    return;
+  }
+  Push16(r, flags);
+  Push16(r, r.cs);
+  Push16(r, r.ip);
 }
 
-uint16_t Machine::Pop16(Regs& r) {
-  const uint16_t v = mem_.Read16(FarPtr{r.ss, r.sp});
-  r.sp = uint16_t(r.sp + 2);
-  return v;
+void Machine::PushCallFrame(Regs& r) {
+  Push16(r, r.cs);
+  Push16(r, r.ip);
+}
+
+void Machine::PopFrame(Exit::Kind kind, Regs& r) {
+  if (kind == Exit::Kind::Iret) {
+    uint16_t frame[3];
+    if (const uint8_t* at = mem_.Contiguous(FarPtr{r.ss, r.sp}, sizeof frame)) {
+      std::memcpy(frame, at, sizeof frame);
+      r.ip = frame[0];
+      r.cs = frame[1];
+      r.flags = frame[2];
+      r.sp = uint16_t(r.sp + sizeof frame);
+      return;
+    }
+  }
+  r.ip = Pop16(r);
+  r.cs = Pop16(r);
+  if (kind == Exit::Kind::Iret) {
+    r.flags = Pop16(r);
+  } else if (kind == Exit::Kind::Retf2) {
+    r.sp = uint16_t(r.sp + 2);
+  }
 }
 
 // A guest call made while the model unwinds (a destructor closing a file as
@@ -60,21 +88,23 @@ uint16_t Machine::Pop16(Regs& r) {
 // AX = 1Fh general failure, the other registers as they were); the unwind
 // already under way goes on. A power-off stays pending and a fault is raised
 // again at the next interrupt point outside the unwind.
+//
+// Whether another unwind is under way is asked only when one reaches the
+// call (inside the handler, the caught one no longer counts as uncaught): a
+// call that returns normally pays nothing for the rule.
 template <class Body>
 void Machine::GuestCall(Regs& r, Body body) {
-  if (std::uncaught_exceptions() == 0) {
-    body();
-    return;
-  }
   const Regs before = r;
   try {
     body();
   } catch (FaultUnwind&) {
+    if (std::uncaught_exceptions() == 0) throw;
     fault_pending_ = true;
     r = before;
     r.ax = kCutShortError;
     r.set_cf(true);
   } catch (Unwind&) {
+    if (std::uncaught_exceptions() == 0) throw;
     r = before;
     r.ax = kCutShortError;
     r.set_cf(true);
@@ -84,9 +114,7 @@ void Machine::GuestCall(Regs& r, Body body) {
 void Machine::Int(uint8_t n, Regs& r) {
   GuestCall(r, [&] {
     InterruptPoint();
-    Push16(r, r.flags);
-    Push16(r, r.cs);
-    Push16(r, r.ip);
+    PushInterruptFrame(r, r.flags);
     r.flags &= uint16_t(~(flag::Interrupt | flag::Trap));
     Dispatch(Vector(n), r, n, true);
   });
@@ -94,35 +122,45 @@ void Machine::Int(uint8_t n, Regs& r) {
 
 void Machine::CallAsInterrupt(FarPtr target, Regs& r) {
   GuestCall(r, [&] {
-    Push16(r, r.flags);
+    PushInterruptFrame(r, r.flags);
     r.flags &= uint16_t(~(flag::Interrupt | flag::Trap));
-    Push16(r, r.cs);
-    Push16(r, r.ip);
     Dispatch(target, r, 0, false);
   });
 }
 
 void Machine::CallFar(FarPtr target, Regs& r) {
   GuestCall(r, [&] {
-    Push16(r, r.cs);
-    Push16(r, r.ip);
+    PushCallFrame(r);
     Dispatch(target, r, 0, false);
   });
 }
 
+// The common case first: a routine that returns. Everything else (a tail
+// jump, x86 code, an IRET byte, nothing at all) goes on in DispatchFurther.
 void Machine::Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int, bool in_cpu) {
-  // The routine that jumped last, named only if the jump ends in a fault.
-  RoutineRef jumped_entry;
-  FarPtr jumped_at{};
-  bool jumped = false;
+  RoutineRef entry = routines_.Find(target.Linear());
+  if (!entry) {
+    DispatchFurther(target, r, via_vector, via_int, in_cpu, {}, {});
+    return;
+  }
+  const Exit exit = RunRoutine(*entry, target, r);
+  if (exit.kind != Exit::Kind::Jump) {
+    PopFrame(exit.kind, r);
+    return;
+  }
+  DispatchFurther(exit.target, r, via_vector, via_int, in_cpu, std::move(entry), target);
+}
+
+// `jumped_entry` is the routine that jumped last (null when none did), named
+// only if the jump ends in a fault.
+void Machine::DispatchFurther(FarPtr target, Regs& r, uint8_t via_vector, bool via_int, bool in_cpu,
+                              RoutineRef jumped_entry, FarPtr jumped_at) {
+  bool jumped = bool(jumped_entry);
   for (;;) {
     RoutineRef entry = routines_.Find(target.Linear());
     Exit exit;
     if (entry) {
-      r.cs = target.segment;
-      r.ip = target.offset;
-      Context scope(*this, r);
-      exit = entry->routine(r);
+      exit = RunRoutine(*entry, target, r);
     } else if (HoldsCode(target)) {
       // x86 code pops the frame itself.
       if (in_cpu) {
@@ -158,25 +196,6 @@ void Machine::NoCode(FarPtr target, uint8_t via_vector, bool via_int, const std:
   Fault(report);
 }
 
-void Machine::PopFrame(Exit::Kind kind, Regs& r) {
-  r.ip = Pop16(r);
-  r.cs = Pop16(r);
-  if (kind == Exit::Kind::Iret) {
-    r.flags = Pop16(r);
-  } else if (kind == Exit::Kind::Retf2) {
-    r.sp = uint16_t(r.sp + 2);
-  }
-}
-
-void Machine::Cli() {
-  if (current_) current_->SetFlag(flag::Interrupt, false);
-}
-
-void Machine::Sti() {
-  if (current_) current_->SetFlag(flag::Interrupt, true);
-}
-
-bool Machine::InterruptsEnabled() const { return current_ && current_->intf(); }
 
 uint8_t Machine::In(uint16_t port) {
   ++now_;
@@ -200,7 +219,7 @@ void Machine::OutWord(uint16_t port, uint16_t value) {
   Out(uint16_t(port + 1), uint8_t(value >> 8));
 }
 
-void Machine::InterruptPoint() {
+void Machine::InterruptPointWork() {
   GuestYield();
   if (clock_mode_ == ClockMode::RealTime) RealTimeCatchUp();
   while (scheduler_.RunNext(now_, now_)) {
@@ -212,9 +231,7 @@ void Machine::InterruptPoint() {
     // The handler runs on the interrupted program's stack with a copy of its
     // registers; a correct handler leaves them as it found them.
     Regs frame = *current_;
-    Push16(frame, frame.flags);
-    Push16(frame, frame.cs);
-    Push16(frame, frame.ip);
+    PushInterruptFrame(frame, frame.flags);
     frame.flags &= uint16_t(~(flag::Interrupt | flag::Trap));
     ++irq_depth_;
     ++irqs_delivered_;

@@ -92,13 +92,24 @@ class Machine {
   void CallAsInterrupt(FarPtr target, Regs& r);
   // CALL FAR target with the current flags (the target returns with RETF).
   void CallFar(FarPtr target, Regs& r);
-  void Push16(Regs& r, uint16_t v);
-  uint16_t Pop16(Regs& r);
+  void Push16(Regs& r, uint16_t v) {
+    r.sp = uint16_t(r.sp - 2);
+    mem_.Write16(FarPtr{r.ss, r.sp}, v);
+  }
+  uint16_t Pop16(Regs& r) {
+    const uint16_t v = mem_.Read16(FarPtr{r.ss, r.sp});
+    r.sp = uint16_t(r.sp + 2);
+    return v;
+  }
 
   // CLI/STI act on the register image of the innermost running routine.
-  void Cli();
-  void Sti();
-  bool InterruptsEnabled() const;
+  void Cli() {
+    if (current_) current_->SetFlag(flag::Interrupt, false);
+  }
+  void Sti() {
+    if (current_) current_->SetFlag(flag::Interrupt, true);
+  }
+  bool InterruptsEnabled() const { return current_ && current_->intf(); }
 
   // Port access (each one an interrupt point and one bus cycle of time).
   uint8_t In(uint16_t port);
@@ -106,8 +117,14 @@ class Machine {
   uint16_t InWord(uint16_t port);
   void OutWord(uint16_t port, uint16_t value);
 
-  // Delivers a pending hardware interrupt if IF is set and the controller allows.
-  void InterruptPoint();
+  // Delivers a pending hardware interrupt if IF is set and the controller
+  // allows. Most interrupt points have nothing to do; that test is inline.
+  void InterruptPoint() {
+    if (clock_mode_ == ClockMode::Manual && now_ < budget_until_ && !power_off_.load() && !fault_pending_ &&
+        !scheduler_.Due(now_) && !(current_ && current_->intf() && pic_.Pending()))
+      return;
+    InterruptPointWork();
+  }
 
   // ---- Real x86 code ---------------------------------------------------------
   using CpuFactory = std::function<std::unique_ptr<cpu::Cpu>(Memory&, cpu::CpuHost&)>;
@@ -211,7 +228,22 @@ class Machine {
   // code, x86 code there runs as a nested call of the CPU; from the CPU
   // (`in_cpu`), the CPU simply goes on there.
   void Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int, bool in_cpu = false);
+  // What Dispatch does after a routine's tail jump, or when no routine is at
+  // `target` (x86 code, an IRET byte, a fault).
+  void DispatchFurther(FarPtr target, Regs& r, uint8_t via_vector, bool via_int, bool in_cpu,
+                       RoutineRef jumped_entry, FarPtr jumped_at);
+  Exit RunRoutine(RoutineEntry& entry, FarPtr at, Regs& r) {
+    r.cs = at.segment;
+    r.ip = at.offset;
+    Context scope(*this, r);
+    return entry.routine(r);
+  }
+  // The frame of an interrupt or a far call: IP, CS and the flags word from
+  // SS:SP up (one store when it does not wrap).
+  void PushInterruptFrame(Regs& r, uint16_t flags);
+  void PushCallFrame(Regs& r);
   void PopFrame(Exit::Kind kind, Regs& r);
+  void InterruptPointWork();
   void RunDueEvents(Cycles limit);
   void GuestYield();             // at interrupt points: honour power-off, host requests, budget
   void BecomeIdle(GuestState why);  // manual mode: give the baton to the host

@@ -182,9 +182,7 @@ bool Machine::CodeInterrupt(uint8_t n, Regs& r) {
     if (HoldsCode(target) || mem_.Read8(target) == kIretOpcode) return false;
     NoCode(target, n, true, {});
   }
-  Push16(r, r.flags);
-  Push16(r, r.cs);
-  Push16(r, r.ip);
+  PushInterruptFrame(r, r.flags);
   r.flags &= uint16_t(~(flag::Interrupt | flag::Trap));
   Dispatch(target, r, n, true, true);
   return true;

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "pc/core/far_ptr.h"
@@ -30,13 +31,37 @@ class Memory {
 
   uint8_t Read8(FarPtr p) const { return Read8(p.Linear()); }
   void Write8(FarPtr p, uint8_t v) { Write8(p.Linear(), v); }
-  uint16_t Read16(FarPtr p) const { return uint16_t(Read8(p) | (Read8(p.Plus(1)) << 8)); }
+  // Words and doublewords: one host access when the bytes lie in a row,
+  // byte by byte where they wrap.
+  uint16_t Read16(FarPtr p) const {
+    uint16_t v;
+    if (const uint8_t* at = Contiguous(p, sizeof v)) {
+      std::memcpy(&v, at, sizeof v);
+      return v;
+    }
+    return uint16_t(Read8(p) | (Read8(p.Plus(1)) << 8));
+  }
   void Write16(FarPtr p, uint16_t v) {
+    if (uint8_t* at = Contiguous(p, sizeof v)) {
+      std::memcpy(at, &v, sizeof v);
+      return;
+    }
     Write8(p, uint8_t(v));
     Write8(p.Plus(1), uint8_t(v >> 8));
   }
-  uint32_t Read32(FarPtr p) const { return Read16(p) | (uint32_t(Read16(p.Plus(2))) << 16); }
+  uint32_t Read32(FarPtr p) const {
+    uint32_t v;
+    if (const uint8_t* at = Contiguous(p, sizeof v)) {
+      std::memcpy(&v, at, sizeof v);
+      return v;
+    }
+    return Read16(p) | (uint32_t(Read16(p.Plus(2))) << 16);
+  }
   void Write32(FarPtr p, uint32_t v) {
+    if (uint8_t* at = Contiguous(p, sizeof v)) {
+      std::memcpy(at, &v, sizeof v);
+      return;
+    }
     Write16(p, uint16_t(v));
     Write16(p.Plus(2), uint16_t(v >> 16));
   }
@@ -73,6 +98,18 @@ class Memory {
   void WriteRecord(FarPtr p, const T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
     WriteBytes(p, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&value), sizeof(T)));
+  }
+
+  // The host bytes of [p, p + n) when they lie in a row (the offset does not
+  // wrap inside the segment, nor the linear address at 1 MiB), else null:
+  // the fast path of multi-byte accesses (words, the stack's frames).
+  const uint8_t* Contiguous(FarPtr p, uint16_t n) const {
+    const uint32_t linear = p.Linear();
+    if (p.offset > 0x10000u - n || linear > kAddressSpace - n) return nullptr;
+    return &bytes_[linear];
+  }
+  uint8_t* Contiguous(FarPtr p, uint16_t n) {
+    return const_cast<uint8_t*>(std::as_const(*this).Contiguous(p, n));
   }
 
   // Direct view for devices that scan large areas (video memory); the

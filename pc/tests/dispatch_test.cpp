@@ -53,6 +53,37 @@ TEST_F(DispatchTest, HandlerRunsWithInterruptsDisabledAndSeesItsFrame) {
   EXPECT_TRUE(stacked_flags & flag::Interrupt);
 }
 
+// The frame is pushed and popped word by word as the CPU does, wherever it
+// wraps: at the bottom of the stack segment and at 1 MiB.
+TEST_F(DispatchTest, TheFrameWrapsInsideTheSegmentAndAt1MiB) {
+  struct Case {
+    uint16_t ss, sp;
+  };
+  const Case cases[] = {{0x0800, 0x1000}, {0x0800, 0x0004}, {0x0800, 0x0002}, {0x0800, 0x0000},
+                        {0xFFFF, 0x0014}, {0xFFFF, 0x0012}, {0xFFFF, 0x0016}};
+  uint16_t frame[3] = {};
+  auto h = m.Register(FarPtr{0xF000, 0x100}, "bios", "frame", [&](Regs& q) {
+    for (int i = 0; i < 3; ++i) frame[i] = m.mem().Read16(FarPtr{q.ss, uint16_t(q.sp + 2 * i)});
+    q.ip = q.cs = 0;  // the return pops them back
+    return Exit::Iret();
+  });
+  m.SetVector(0x60, FarPtr{0xF000, 0x100});
+  for (const Case& c : cases) {
+    r.ss = c.ss;
+    r.sp = c.sp;
+    r.flags = flag::Reserved | flag::Interrupt | flag::Carry;
+    m.Int(0x60, r);
+    EXPECT_EQ(frame[0], 0x0100) << c.ss << ":" << c.sp;
+    EXPECT_EQ(frame[1], 0x0700) << c.ss << ":" << c.sp;
+    EXPECT_EQ(frame[2], flag::Reserved | flag::Interrupt | flag::Carry) << c.ss << ":" << c.sp;
+    EXPECT_EQ(m.mem().Read16(FarPtr{c.ss, uint16_t(c.sp - 2)}), frame[2]) << "flags pushed first";
+    EXPECT_EQ(r.sp, c.sp);
+    EXPECT_EQ(r.cs, 0x0700);
+    EXPECT_EQ(r.ip, 0x0100);
+    EXPECT_TRUE(r.cf());
+  }
+}
+
 TEST_F(DispatchTest, Retf2PassesTheHandlersFlagsAndRetfLeavesTheFlagsWord) {
   auto a = m.Register(FarPtr{0xF000, 0x100}, "bios", "retf2", [](Regs& q) {
     q.set_zf(true);

@@ -20,6 +20,26 @@ TEST(MemoryTest, LinearAddressesWrapAt1MiB) {
   EXPECT_EQ(FarPtr(0xFFFF, 0xFFFF).Linear(), 0x0FFEFu);
 }
 
+// Every place a doubleword can wrap: inside the segment after its first,
+// second or third byte, at 1 MiB after each of them, and nowhere.
+TEST(MemoryTest, DoublewordsAndWordsWrapWhereverTheyCrossAnEdge) {
+  const FarPtr cases[] = {{0x1000, 0xFFFD}, {0x1000, 0xFFFE}, {0x1000, 0xFFFF}, {0xFFFF, 0x000D},
+                          {0xFFFF, 0x000E}, {0xFFFF, 0x000F}, {0x1000, 0x1234}};
+  for (const FarPtr p : cases) {
+    Memory m;
+    m.Write32(p, 0x44332211);
+    for (int i = 0; i < 4; ++i) {
+      const FarPtr byte = p.Plus(i);
+      EXPECT_EQ(m.Read8(byte), 0x11 * (i + 1)) << p.ToString() << " byte " << i;
+    }
+    EXPECT_EQ(m.Read32(p), 0x44332211u) << p.ToString();
+    EXPECT_EQ(m.Read16(p.Plus(1)), 0x3322) << p.ToString();
+    m.Write16(p.Plus(2), 0xBBAA);
+    EXPECT_EQ(m.Read8(p.Plus(2)), 0xAA) << p.ToString();
+    EXPECT_EQ(m.Read8(p.Plus(3)), 0xBB) << p.ToString();
+  }
+}
+
 TEST(MemoryTest, FarPointersAreStoredOffsetFirst) {
   Memory m;
   m.WriteFar(FarPtr{0, 0x40}, FarPtr{0x1234, 0x5678});
