@@ -1,8 +1,14 @@
 #include "macro/macro_table.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace macro {
 
@@ -54,29 +60,65 @@ KeyCode MacroTable::SlotTrigger(uint16_t slot) const {
   return m_.mem().Read16(TriggerAt(slot));
 }
 
+namespace {
+
+// The highest 1-based slot among the first `slots` trigger words at `words`
+// that holds `key`, or 0. The words are compared eight at a time; every load
+// stays inside the array of MaxMacros words (its last group is half a group).
+#if defined(__SSE2__)
+static_assert(MaxMacros % 8 == 4);
+uint16_t LastSlotOf(const uint8_t* words, uint16_t slots, KeyCode key) {
+  if (slots == 0) return 0;
+  const __m128i pattern = _mm_set1_epi16(int16_t(key));
+  const auto load = [&](int group) {
+    const auto* at = reinterpret_cast<const __m128i*>(words + 16 * group);
+    return group < MaxMacros / 8 ? _mm_loadu_si128(at) : _mm_loadl_epi64(at);
+  };
+  // Bits 2i and 2i+1 of a group's mask stand for its word i; words past
+  // `slots` do not count.
+  const auto group_mask = [&](int group) {
+    const int words_in = std::min(8, slots - 8 * group);
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(load(group), pattern))) & ((1u << (2 * words_in)) - 1);
+  };
+  const int last = (slots - 1) / 8;
+  // No key found is the common answer: one test over every group.
+  __m128i any = _mm_setzero_si128();
+  for (int group = 0; group < last; ++group)
+    any = _mm_or_si128(any, _mm_cmpeq_epi16(load(group), pattern));
+  unsigned mask = group_mask(last);
+  if (mask == 0 && _mm_movemask_epi8(any) == 0) return 0;
+  for (int group = last;;) {
+    if (mask != 0) return uint16_t(8 * unsigned(group) + (std::bit_width(mask) - 1) / 2 + 1);
+    if (--group < 0) return 0;
+    mask = group_mask(group);
+  }
+}
+#else
+uint16_t LastSlotOf(const uint8_t* words, uint16_t slots, KeyCode key) {
+  for (uint16_t slot = slots; slot > 0; --slot) {
+    uint16_t w;
+    std::memcpy(&w, words + 2 * (slot - 1), sizeof w);
+    if (w == key) return slot;
+  }
+  return 0;
+}
+#endif
+
+}  // namespace
+
 FarPtr MacroTable::ScanForTrigger(KeyCode key) const {
-  // One backward scan over the trigger words straight from PC memory, four
-  // words at a time: a group is looked at word by word only when one of its
-  // words equals the key.
+  // One backward scan over the trigger words straight from PC memory.
   const pc::Memory& mem = m_.mem();
   uint16_t slots = mem.Read16(base_.Plus(table_layout::SlotCount));
   if (slots > MaxMacros) slots = MaxMacros;
-  const uint32_t first = TriggerAt(1).Linear();
-  if (first + 2u * MaxMacros > pc::kAddressSpace) return FarPtr{};
-  const uint8_t* words = mem.Linear(first);
-  constexpr uint64_t kLanes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
-  const uint64_t pattern = kLanes * key;
-  for (int group = (slots + 3) / 4 - 1; group >= 0; --group) {
-    uint64_t v;
-    std::memcpy(&v, words + 8 * group, sizeof v);
-    const uint64_t x = v ^ pattern;
-    if (((x - kLanes) & ~x & kHigh) == 0) continue;  // no word of the group is the key
-    for (int lane = 3; lane >= 0; --lane) {
-      const uint16_t slot = uint16_t(4 * group + lane + 1);
-      if (slot <= slots && uint16_t(x >> (16 * lane)) == 0) return mem.ReadFar(KeysAt(slot));
+  uint16_t slot = 0;
+  if (const uint8_t* words = mem.Contiguous(TriggerAt(1), 2 * MaxMacros)) {
+    slot = LastSlotOf(words, slots, key);
+  } else {
+    for (slot = slots; slot > 0 && mem.Read16(TriggerAt(slot)) != key; --slot) {
     }
   }
-  return FarPtr{};
+  return slot == 0 ? FarPtr{} : mem.ReadFar(KeysAt(slot));
 }
 
 uint32_t MacroTable::ListBytes(FarPtr list) const {

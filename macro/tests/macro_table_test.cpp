@@ -143,6 +143,32 @@ TEST_F(TableFixture, AFullTableTakesRedefinitionsOnly) {
   EXPECT_EQ(NameOf(MaxMacros), "last");
 }
 
+// The hook's scan over the raw layout: a trigger in every slot position,
+// a duplicate lower down (the higher slot wins), slot counts that end inside
+// a group of words, and the key 0000h (which padding must not match).
+TEST_F(TableFixture, TheScanFindsTheHighestSlotWithinTheSlotCount) {
+  pc::Memory& mem = m->mem();
+  const FarPtr base = table.address();
+  const auto trigger = [&](uint16_t slot) { return base.Plus(table_layout::Triggers + 2 * (slot - 1)); };
+  const auto list_of = [](uint16_t slot) { return FarPtr{0x7000, uint16_t(0x10 * slot)}; };
+  for (uint16_t slot = 1; slot <= MaxMacros; ++slot)
+    mem.WriteFar(base.Plus(table_layout::Keys + 4 * (slot - 1)), list_of(slot));
+  for (const KeyCode key : {KeyCode(0x0000), KeyCode(0x3B00)}) {
+    for (const uint16_t count : std::initializer_list<uint16_t>{1, 4, 5, 7, 8, 9, 96, 97, 99, 100}) {
+      mem.Write16(base.Plus(table_layout::SlotCount), count);
+      for (uint16_t slot = 1; slot <= MaxMacros; ++slot) {
+        for (uint16_t s = 1; s <= MaxMacros; ++s) mem.Write16(trigger(s), 0x1234);
+        mem.Write16(trigger(slot), key);
+        mem.Write16(trigger(1), key);
+        const FarPtr expected = slot <= count ? list_of(slot) : list_of(1);
+        ASSERT_EQ(table.ScanForTrigger(key), expected) << "key " << key << " count " << count << " slot " << slot;
+      }
+      for (uint16_t s = 1; s <= MaxMacros; ++s) mem.Write16(trigger(s), 0x1234);
+      EXPECT_EQ(table.ScanForTrigger(key), FarPtr{}) << "count " << count;
+    }
+  }
+}
+
 TEST_F(TableFixture, DeletingGivesTheBlocksBackAtOnce) {
   const uint32_t free_empty = heap.TotalFree();
   ASSERT_EQ(Store(0x3B00, Keys(100), "a name"), StoreOk);
