@@ -3,6 +3,7 @@
 // attributes, and the list it returns.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +29,9 @@ struct EditSession {
   std::vector<KeyCode> result;
   bool modified = false;
   bool done = false;
+  // Key words the program's own INT 16h hook hands out before the BIOS's
+  // keys: words the BIOS itself never delivers through function 00h.
+  std::deque<KeyCode> raw;
 };
 
 class EditProgram : public pc::dos::NativeProgram {
@@ -35,6 +39,20 @@ class EditProgram : public pc::dos::NativeProgram {
   explicit EditProgram(EditSession& e) : e_(e) {}
   int Main(pc::dos::ProgramContext& ctx) override {
     pc::RoutineArena arena(ctx.machine, *ctx.HeapAlloc(64), 64, "EDITTEST");
+    pc::Machine& m = ctx.machine;
+    const FarPtr bios = m.Vector(0x16);
+    m.SetVector(0x16, arena.Add("raw keys", [this, &m, bios](pc::Regs& r) {
+      const uint8_t f = r.ah();
+      if (e_.raw.empty() || (f != 0x00 && f != 0x01 && f != 0x10 && f != 0x11)) return pc::Exit::JumpTo(bios);
+      r.ax = e_.raw.front();
+      if (f & 1) {
+        r.flags = m.mem().Read16(FarPtr{r.ss, uint16_t(r.sp + 4)});  // the caller's flags
+        r.set_zf(false);
+        return pc::Exit::Retf2();
+      }
+      e_.raw.pop_front();
+      return pc::Exit::Iret();
+    }));
     screen::Screen s(ctx.machine, arena);
     s.StartScreen();
     KeyTextWidths widths;
@@ -49,6 +67,7 @@ class EditProgram : public pc::dos::NativeProgram {
     e_.modified = r.modified;
     e_.done = true;
     s.ExitScreen();
+    m.SetVector(0x16, bios);
     return 0;
   }
 
@@ -198,6 +217,28 @@ TEST(EditorHarnessTest, EscGivesBackTheCallersListAndCtrlBackspaceEmptiesIt) {
     EXPECT_TRUE(pc.session.modified);
     EXPECT_TRUE(pc.session.result.empty());
   }
+}
+
+// The key names end at scan code A5h: a word above A500h is not typed,
+// A500h itself is.
+TEST(EditorHarnessTest, KeysAboveA500hAreIgnored) {
+  EditorPc pc;
+  pc.Open();
+  pc.Type("a");
+  pc.session.raw = {0xA501, 0xA600, 0xFF00, 0xA500};
+  pc.Type("b");
+  EXPECT_TRUE(pc.session.raw.empty());
+  Grid g = pc.Expected();
+  g.Put(5, 2, "a", kText);
+  g.Put(5, 3, "<AltTab>", kFrame);
+  g.Put(5, 11, "b", kText);
+  pc.ExpectWindow(g);
+  EXPECT_EQ(pc.h->Cursor().row, 4);
+  EXPECT_EQ(pc.h->Cursor().column, 11);  // column 12: after the b
+  pc.Type("<Enter>");
+  ASSERT_TRUE(pc.session.done);
+  EXPECT_TRUE(pc.session.modified);
+  EXPECT_EQ(pc.session.result, (std::vector<KeyCode>{0x1E61, 0xA500, 0x3062}));
 }
 
 TEST(EditorHarnessTest, AThousandKeyListTakesNoMoreKeys) {
