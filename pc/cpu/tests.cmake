@@ -17,7 +17,7 @@ set(probe_images)
 # NAME.asm -> IMAGE
 foreach(pair cpu:CPU.COM dos:DOS.COM psp:PSP.COM exec:EXEC.COM child:CHILD.COM
     tsr:TSR.COM tsrchk:TSRCHK.COM cpuid:CPUID.COM fcb:FCB.COM
-    load:LOAD.COM ovl:OVL.BIN ovlexe:OVLEXE.EXE)
+    load:LOAD.COM ovl:OVL.BIN ovlexe:OVLEXE.EXE ioctl:IOCTL.COM)
   string(REPLACE ":" ";" parts ${pair})
   list(GET parts 0 name)
   list(GET parts 1 image)

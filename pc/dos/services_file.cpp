@@ -251,16 +251,24 @@ void Attributes(Dos& d, Regs& r) {
 }
 
 // 44h: device control: 00h/01h device information, 06h/07h input/output
-// status, 08h removable media, 09h remote drive, 0Ah remote handle.
+// status, 08h removable media, 09h remote drive, 0Ah remote handle, 0Bh
+// sharing retry count, 0Eh/0Fh logical drive map. The control channels
+// (02h-05h) and the generic requests (0Ch/0Dh, 10h/11h) are none of these
+// devices' and drives': refused as unknown functions.
 void Ioctl(Dos& d, Regs& r) {
   const uint8_t al = r.al();
-  if (al == 0x08 || al == 0x09) {
+  if (al == 0x08 || al == 0x09 || al == 0x0E || al == 0x0F) {
     const uint8_t drive = r.bl() == 0 ? d.default_drive : uint8_t(r.bl() - 1);
     if (!d.drives().Exists(drive)) return d.Fail(r, DosError::InvalidDrive);
-    if (al == 0x08) r.ax = 1;  // fixed
-    else r.dx = 0;             // local
+    switch (al) {
+      case 0x08: r.ax = 1; break;  // fixed
+      case 0x09: r.dx = 0; break;  // local
+      default: r.set_al(0); break;  // one letter per drive: no map to get or set
+    }
     return d.Succeed(r);
   }
+  if (al == 0x0B) return d.Succeed(r);  // host files are not shared: nothing to retry
+  if (al == 0x0D || al == 0x11) return d.Unimplemented(r);  // generic requests to a drive
   const std::optional<int> sft = d.SftOf(r.bx);
   if (!sft) return d.Fail(r, DosError::InvalidHandle);
   OpenFile* f = d.File(*sft);
@@ -273,7 +281,7 @@ void Ioctl(Dos& d, Regs& r) {
     case 0x06: {
       bool ready = true;
       if (f->device == Device::Con) ready = !d.con_pending().empty() || d.PeekKey(r).has_value();
-      else if (f->device == Device::Nul || f->device == Device::Aux) ready = false;
+      else if (f->device == Device::Aux) ready = false;  // NUL is always ready, with nothing
       else if (f->fd >= 0) {
         const off_t at = ::lseek(f->fd, 0, SEEK_CUR), end = ::lseek(f->fd, 0, SEEK_END);
         ::lseek(f->fd, at, SEEK_SET);
@@ -284,6 +292,7 @@ void Ioctl(Dos& d, Regs& r) {
     }
     case 0x07: r.set_al(0xFF); break;
     case 0x0A: r.dx = 0; break;
+    case 0x02: case 0x03: case 0x04: case 0x05: case 0x0C: case 0x10: return d.Unimplemented(r);
     default: return d.Fail(r, DosError::InvalidFunction);
   }
   d.Succeed(r);

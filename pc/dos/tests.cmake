@@ -3,6 +3,7 @@ dospc_test(pc_dos_test
   tests/dos_console_test.cpp
   tests/dos_drive_test.cpp
   tests/dos_fcb_test.cpp
+  tests/dos_ioctl_test.cpp
   tests/dos_file_api_test.cpp
   tests/dos_file_test.cpp
   tests/dos_kernel_test.cpp

@@ -41,6 +41,7 @@ const Probe kProbes[] = {
     {"cpuid_fast", {"CPUID.COM"}, {"CPUID > OUT.TXT"}, CpuKind::Fast, false},
     {"fcb", {"FCB.COM"}, {"FCB > OUT.TXT"}},
     {"load", {"LOAD.COM", "CHILD.COM", "OVL.BIN", "OVLEXE.EXE"}, {"LOAD > OUT.TXT"}},
+    {"ioctl", {"IOCTL.COM"}, {"IOCTL > OUT.TXT"}},
     {"tsr", {"TSR.COM", "TSRCHK.COM"}, {"TSR>NUL", "TSRCHK>OUT.TXT"}},
 };
 
