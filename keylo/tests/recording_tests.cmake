@@ -7,3 +7,11 @@ if(TARGET keylo_test_pc)
   )
   target_link_libraries(keylo_recording_test PRIVATE keylo_test_pc)
 endif()
+
+# The hot-key pop-ups over a real x86 program (KEYS.COM, one of the CPU's
+# probe images).
+if(TARGET keylo_test_pc)
+  dospc_test(keylo_x86_test ${CMAKE_CURRENT_LIST_DIR}/popups_over_x86_test.cpp)
+  target_link_libraries(keylo_x86_test PRIVATE keylo_test_pc)
+  dospc_use_x86_probes(keylo_x86_test)
+endif()

@@ -17,7 +17,8 @@ set(probe_images)
 # NAME.asm -> IMAGE
 foreach(pair cpu:CPU.COM dos:DOS.COM psp:PSP.COM exec:EXEC.COM child:CHILD.COM
     tsr:TSR.COM tsrchk:TSRCHK.COM cpuid:CPUID.COM fcb:FCB.COM
-    load:LOAD.COM ovl:OVL.BIN ovlexe:OVLEXE.EXE ioctl:IOCTL.COM)
+    load:LOAD.COM ovl:OVL.BIN ovlexe:OVLEXE.EXE ioctl:IOCTL.COM
+    keys:KEYS.COM)
   string(REPLACE ":" ";" parts ${pair})
   list(GET parts 0 name)
   list(GET parts 1 image)
@@ -29,6 +30,9 @@ foreach(pair cpu:CPU.COM dos:DOS.COM psp:PSP.COM exec:EXEC.COM child:CHILD.COM
   list(APPEND probe_images ${probe_bin}/${image})
 endforeach()
 add_custom_target(x86_probes DEPENDS ${probe_images})
+# Where the images are, for tests of other folders that run them (KEYS.COM:
+# a program the resident programs pop up over).
+set_target_properties(x86_probes PROPERTIES PROBE_DIR ${probe_bin})
 
 dospc_test(pc_probe_test cpu/tests/probe_test.cpp)
 target_link_libraries(pc_probe_test PRIVATE pc shell)

@@ -39,3 +39,10 @@ if(TARGET rirev_program AND "keylo" IN_LIST DOSPC_PARTS)
   dospc_test(rirev_keylo_test ${CMAKE_CURRENT_LIST_DIR}/rirev_keylo_test.cpp)
   target_link_libraries(rirev_keylo_test PRIVATE rirev_program keylo shell pc_mem_file_api)
 endif()
+
+# RIREV over a real x86 program (KEYS.COM, one of the CPU's probe images).
+if(TARGET rirev_program AND "shell" IN_LIST DOSPC_PARTS)
+  dospc_test(rirev_x86_test ${CMAKE_CURRENT_LIST_DIR}/rirev_x86_test.cpp)
+  target_link_libraries(rirev_x86_test PRIVATE rirev_program shell pc_mem_file_api)
+  dospc_use_x86_probes(rirev_x86_test)
+endif()
