@@ -86,14 +86,6 @@ uint8_t Dos::ReadConsoleKey() {
 }
 
 void Dos::CheckBreak() {
-  // Only a Ctrl-C or Ctrl-Break word waiting in the keyboard buffer makes a
-  // call: status calls in quick succession would look like a polling loop
-  // to the BIOS, which then waits for the next event.
-  const pc::Memory& mem = m_.mem();
-  const uint16_t head = mem.Read16(pc::bda::At(pc::bda::kKbdHead));
-  if (head == mem.Read16(pc::bda::At(pc::bda::kKbdTail))) return;
-  const uint16_t word = mem.Read16(pc::FarPtr{0x40, head});
-  if (word != 0x0000 && uint8_t(word) != 0x03) return;
   Regs q;
   q.ax = 0x0B00;
   Call(q);

@@ -52,7 +52,8 @@ class Dos {
   // A key from the keyboard even when standard input is redirected: handle
   // 2 (the console) stands in for handle 0 during function 07h.
   uint8_t ReadConsoleKey();
-  // A Ctrl-C waiting in the keyboard buffer is acted on now (function 0Bh).
+  // A Ctrl-C that the keyboard service has waiting is acted on now
+  // (function 0Bh, which asks INT 16h, so a hook's Ctrl-C counts too).
   void CheckBreak();
 
   // Files: each returns the DOS error code (0 = success).

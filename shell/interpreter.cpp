@@ -122,6 +122,10 @@ void Interpreter::RunProgram(const std::string& path, const std::string& tail) {
 }
 
 void Interpreter::Step() {
+  // Running a line is the interpreter's own work, as instructions are for
+  // x86 code: the keyboard check that follows is no idle polling loop, and
+  // is answered at once.
+  dos_.machine().NoteWork();
   dos_.CheckBreak();
   dos_.machine().SleepMs(kLineMs);
 }

@@ -252,17 +252,14 @@ void ReadBuffered(Dos& d, Regs& r) {
 void InputStatus(Dos& d, Regs& r) {
   bool ready = d.pending_scan.has_value();
   if (!ready) {
-    if (StdIsCon(d, 0)) {
-      const std::optional<uint16_t> k = d.PeekKey(r);
-      if (k && IsBreak(*k)) {
-        d.PollBreak(r);
-        ready = d.PeekKey(r).has_value();
-      } else {
-        ready = k.has_value();
-      }
-    } else {
-      ready = true;
+    // Ctrl-C is looked for on the console even when standard input is
+    // redirected: a program reading a file can still be stopped.
+    std::optional<uint16_t> k = d.PeekKey(r);
+    if (k && IsBreak(*k)) {
+      d.PollBreak(r);
+      k = d.PeekKey(r);
     }
+    ready = !StdIsCon(d, 0) || k.has_value();
   }
   r.set_al(ready ? 0xFF : 0x00);
 }

@@ -114,18 +114,67 @@ TEST(Session, CtrlCStopsALongDirAndACopyOfManyFiles) {
 }
 
 TEST(Session, ARunawayBatchLoopAnswersCtrlCAndCtrlBreak) {
+  // With its input from a file too: the console is where Ctrl-C comes from.
+  for (const char* line : {"LOOP", "LOOP << IN.TXT"})
   for (const char* key : {"<Ctrl+C>", "<Break>"}) {
-    SCOPED_TRACE(key);
+    SCOPED_TRACE(std::string(line) + " " + key);
     ShellPc s;
     s.Write("LOOP.BAT", "@ECHO OFF\r\n:L\r\nGOTO L\r\n");
+    s.Write("IN.TXT", "x\r\n");
     const double before = pc::CyclesToMs(s.h->machine().Now());
-    s.Type(std::string("LOOP<Enter><wait 300>") + key);
+    s.Type(std::string(line) + "<Enter><wait 300>" + key);
     EXPECT_EQ(s.Last(1), (Lines{"Terminate batch job (Y/N)?"}));
     // Virtual time went on while the loop ran: the PC was never stuck.
     EXPECT_GT(pc::CyclesToMs(s.h->machine().Now()) - before, 300);
     s.Type("Y");
     EXPECT_EQ(s.Last(3), (Lines{"Terminate batch job (Y/N)? Y", "", "C:\\>"}));
   }
+}
+
+// ARM: sets a flag of the test and ends.
+class Arm : public pc::dos::NativeProgram {
+ public:
+  explicit Arm(bool& flag) : flag_(flag) {}
+  int Main(pc::dos::ProgramContext&) override {
+    flag_ = true;
+    return 0;
+  }
+
+ private:
+  bool& flag_;
+};
+
+// A Ctrl-C that reaches the keyboard service from a hook on INT 16h (a macro
+// player typing it, say), not from the BIOS's buffer, breaks a batch file too.
+TEST(Session, ABatchFileAnswersACtrlCThatAKeyboardHookGives) {
+  bool armed = false;
+  ShellPc s([&](pc::PcConfig& cfg) { cfg.programs.Add("ARM", [&] { return std::make_shared<Arm>(armed); }); });
+  pc::dos::ExeSpec exe;
+  exe.program = "ARM";
+  ASSERT_TRUE(pc::dos::WriteExecutable(s.dir / "ARM.EXE", exe));
+  pc::RoutineHandle hook;
+  pc::Machine& m = s.h->machine();
+  m.WithBaton([&] {
+    const pc::FarPtr at{0xF000, 0x0100}, previous = m.Vector(0x16);
+    hook = m.Register(at, "test", "INT 16h with a Ctrl-C of its own", [&armed, previous](pc::Regs& r) {
+      if (!armed) return pc::Exit::JumpTo(previous);
+      if (r.ah() == 0x01 || r.ah() == 0x11) {
+        r.SetFlag(pc::flag::Interrupt, true);
+        r.set_zf(false);
+        r.ax = 0x2E03;
+        return pc::Exit::Retf2();
+      }
+      if (r.ah() != 0x00 && r.ah() != 0x10) return pc::Exit::JumpTo(previous);
+      armed = false;
+      r.ax = 0x2E03;
+      return pc::Exit::Iret();
+    });
+    m.SetVector(0x16, at);
+  });
+  s.Write("T.BAT", "@ECHO OFF\r\nARM\r\nECHO not reached\r\n");
+  EXPECT_EQ(s.Run("T<Enter>"), (Lines{"", "C:\\>T", "^C", "Terminate batch job (Y/N)?"}));
+  s.Type("Y");
+  EXPECT_EQ(s.Last(3), (Lines{"Terminate batch job (Y/N)? Y", "", "C:\\>"}));
 }
 
 TEST(Session, ARunawayBatchLoopEndsWhenThePcIsPoweredOff) {
