@@ -8,8 +8,9 @@
 
 namespace helpc {
 
-int RunHlpcomp(pc::dosapi::FileApi& io, std::vector<std::string> args) {
+int RunHlpcomp(pc::dosapi::FileApi& io, std::vector<std::string> args, TaskRunner* runner, size_t min_piece_bytes) {
   Compiler c(io);
+  c.UsePieces(runner, min_piece_bytes);
   return c.Run(std::move(args));
 }
 
@@ -84,7 +85,7 @@ int Compiler::Run(std::vector<std::string> args) {
   counts_.fill(0);
   warnings_ = 0;
   lines_read_ = 0;
-  if (!OpenSource(InName) || !RunPass(1)) return exit_code_;
+  if (!Pass1InPieces() && (!OpenSource(InName) || !RunPass(1))) return exit_code_;
   if (Header.TopicSlots == 0) {
     Fatal("No help topics specified");
     return exit_code_;
@@ -103,7 +104,7 @@ int Compiler::Run(std::vector<std::string> args) {
   Wrapping = true;
   InCrossRef = false;
   Out("Pass 2 ...........\r\n");
-  if (!OpenSource(InName) || !RunPass(2)) return exit_code_;
+  if (!Pass2InPieces() && (!OpenSource(InName) || !RunPass(2))) return exit_code_;
   if (!Finish()) return exit_code_;
   Summary();
   return 0;

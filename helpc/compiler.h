@@ -7,11 +7,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "helpc/help_file.h"
+#include "helpc/source_pieces.h"
 #include "helpc/source_reader.h"
+#include "helpc/task_runner.h"
 #include "pc/dosapi/file_api.h"
 
 namespace helpc {
@@ -22,10 +25,19 @@ inline constexpr size_t kOutBufferSize = 4096;
 inline constexpr size_t kHostOutBufferSize = 32768;
 inline constexpr size_t kMaxTableBytes = 65520;
 inline constexpr size_t kMaxFileName = 80;
+// The most source bytes the passes in pieces hold in memory; a larger
+// source is compiled line by line.
+inline constexpr size_t kMaxHeldSource = size_t(1) << 30;
 
 class Compiler {
  public:
   explicit Compiler(pc::dosapi::FileApi& io) : io_(io), source_(io), encoder_(CharTable{}) {}
+  // Both passes in pieces of at least `min_piece_bytes` of source, run by
+  // `runner` (see pieces.cpp); the files and messages are the same.
+  void UsePieces(TaskRunner* runner, size_t min_piece_bytes) {
+    runner_ = runner;
+    min_piece_ = min_piece_bytes;
+  }
   int Run(std::vector<std::string> args);
 
  private:
@@ -44,15 +56,24 @@ class Compiler {
   bool Host() const { return io_.HostConventions(); }
 
   // reports.cpp
-  void Out(const std::string& text) { io_.WriteStdout(text); }
-  void Report(const std::string& text) { io_.WriteReport(text); }
+  void Out(const std::string& text) {
+    if (!worker_) io_.WriteStdout(text);
+  }
+  void Report(const std::string& text) {
+    if (!worker_) io_.WriteReport(text);
+  }
   bool Fatal(const std::string& message);
   bool Error(const std::string& message);
   bool Warning(const std::string& message);
   void DropOutput();
   void InPlace(const std::string& text);  // output drawn over later
   std::string LineStart();
-  std::string ProgressLine();
+  static std::string ProgressLine(const std::string& name, uint32_t line);
+  // What ShowProgress, UpdateProgress and EndProgress write for file `name`
+  // at line `line`.
+  std::string ShowText(const std::string& name, uint32_t line) const;
+  std::string UpdateText(uint32_t line) const;
+  std::string EndText(const std::string& name, uint32_t line) const;
   void ShowProgress();
   void UpdateProgress();
   void EndProgress();
@@ -65,6 +86,9 @@ class Compiler {
 
   // passes.cpp
   bool OpenSource(const std::string& name);
+  std::string SourceName(const std::string& name) const { return Host() ? name : name.substr(0, kMaxFileName); }
+  // What INCLUDE `name` in file `from` opens.
+  std::string IncludePath(const std::string& from, const std::string& name) const;
   bool RunPass(int pass);
   bool Pass1Line(const ParsedLine& p);
   bool Pass2Line(const ParsedLine& p);
@@ -81,8 +105,24 @@ class Compiler {
   bool EndTopic();
   bool FlushOut(bool all);
 
+  // pieces.cpp: the passes in pieces. Each returns false, having changed
+  // nothing and written nothing, when the pass is to run line by line.
+  struct HeldSources;
+  struct ScanTotals;
+  struct PieceRange;
+  bool Pass1InPieces();
+  bool Pass2InPieces();
+  bool ReadWhole(const std::string& name, SourceFile& file);
+  bool ScanFiles(std::vector<SourceFile>& files, size_t first_file, ScanTotals& totals);
+  bool ScanLines(const SourceFile& file, size_t from, size_t to, uint32_t& lines, std::vector<SourceMark>& marks,
+                 bool& odd);
+  void BecomeWorker(const Compiler& owner, bool first_piece);
+  bool CodePiece(const HeldSources& held, const PieceRange& piece);
+  void ReplayProgress(const HeldSources& held);
+
   // tables.cpp
   bool AllocateTables();
+  void ClearTables();
   bool WriteTables();
   bool WriteBytes(pc::dosapi::Handle h, const std::vector<uint8_t>& bytes);
   void SortTopicMap();
@@ -93,6 +133,14 @@ class Compiler {
   pc::dosapi::FileApi& io_;
   SourceReader source_;
   int exit_code_ = 0;
+
+  TaskRunner* runner_ = nullptr;
+  size_t min_piece_ = 0;
+  std::shared_ptr<HeldSources> held_;  // the sources, from pass 1 in pieces to pass 2
+  // A worker codes one piece: it reports nothing and writes into worker_out_.
+  bool worker_ = false;
+  bool worker_warned_ = false;  // a warning would have been shown
+  std::vector<uint8_t> worker_out_;
 
   std::string InName, OutName;
   bool QuietWrap = false;

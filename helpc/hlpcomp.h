@@ -6,10 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "helpc/task_runner.h"
 #include "pc/dosapi/file_api.h"
 
 namespace helpc {
 
-int RunHlpcomp(pc::dosapi::FileApi& io, std::vector<std::string> args);
+// The least source a piece of a pass gets when the passes run in pieces.
+inline constexpr size_t kMinPieceBytes = 64 * 1024;
+
+// With a runner (the host tool), both passes run in pieces of the source
+// held in memory, on the runner's threads; the files, messages and exit
+// code are those of a run line by line, which is what a run without a
+// runner (the DOS program) is.
+int RunHlpcomp(pc::dosapi::FileApi& io, std::vector<std::string> args, TaskRunner* runner = nullptr,
+               size_t min_piece_bytes = kMinPieceBytes);
 
 }  // namespace helpc

@@ -51,9 +51,14 @@ bool Compiler::FlushOut(bool all) {
   while (OutSize - done > out_block_ || (OutSize - done == out_block_ && !encoder_.HalfPending()) ||
          (all && OutSize > done)) {
     const size_t n = std::min(out_block_, OutSize - done);
-    uint16_t put = 0;
-    const auto e = io_.Write(out_, std::span<const uint8_t>(OutBuffer.data() + done, n), put);
-    if (e != pc::dosapi::DosError::None || put != n) return Fatal("Error writing to " + OutName);
+    if (worker_) {
+      worker_out_.insert(worker_out_.end(), OutBuffer.begin() + std::ptrdiff_t(done),
+                         OutBuffer.begin() + std::ptrdiff_t(done + n));
+    } else {
+      uint16_t put = 0;
+      const auto e = io_.Write(out_, std::span<const uint8_t>(OutBuffer.data() + done, n), put);
+      if (e != pc::dosapi::DosError::None || put != n) return Fatal("Error writing to " + OutName);
+    }
     done += n;
   }
   std::copy(OutBuffer.begin() + std::ptrdiff_t(done), OutBuffer.begin() + std::ptrdiff_t(OutSize), OutBuffer.begin());

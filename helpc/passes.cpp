@@ -6,7 +6,7 @@
 namespace helpc {
 
 bool Compiler::OpenSource(const std::string& name) {
-  const std::string cut = Host() ? name : name.substr(0, kMaxFileName);
+  const std::string cut = SourceName(name);
   if (source_.Open(cut) != pc::dosapi::DosError::None) return Fatal(cut + " not found");
   ShowProgress();
   return true;
@@ -44,13 +44,13 @@ bool Compiler::RunPass(int pass) {
 
 bool Compiler::Include(int pass, const std::string& name) {
   if (source_.Level() >= 1) return Fatal("Too many nested files");
-  // On the host a relative name is read from the including file's folder.
-  std::string path = name;
-  if (Host() && !name.empty() && name[0] != '/' && name[0] != '\\') {
-    const std::string& from = source_.Name();
-    path = from.substr(0, from.size() - FilePart(from).size()) + name;
-  }
-  return OpenSource(path) && RunPass(pass);
+  return OpenSource(IncludePath(source_.Name(), name)) && RunPass(pass);
+}
+
+// On the host a relative name is read from the including file's folder.
+std::string Compiler::IncludePath(const std::string& from, const std::string& name) const {
+  if (!Host() || name.empty() || name[0] == '/' || name[0] == '\\') return name;
+  return from.substr(0, from.size() - FilePart(from).size()) + name;
 }
 
 bool Compiler::Pass1Line(const ParsedLine& p) {

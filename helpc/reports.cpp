@@ -31,6 +31,10 @@ std::string Right(uint32_t v, int width) {
 }  // namespace
 
 bool Compiler::Fatal(const std::string& message) {
+  if (worker_) {
+    exit_code_ = 1;
+    return false;
+  }
   if (progress_open_) Out("\r\n");
   Report(message + "\r\n");
   progress_open_ = false;
@@ -46,6 +50,10 @@ bool Compiler::Fatal(const std::string& message) {
 }
 
 void Compiler::DropOutput() {
+  if (worker_) {
+    exit_code_ = 1;
+    return;
+  }
   if (out_open_) {
     io_.Discard(out_, OutName);
     out_open_ = false;
@@ -54,6 +62,10 @@ void Compiler::DropOutput() {
 }
 
 bool Compiler::Error(const std::string& message) {
+  if (worker_) {
+    exit_code_ = 1;
+    return false;
+  }
   Report(LineStart() + "ERROR: " + message + "\r\nFile: " + line_file_ +
          "\r\nLine number: " + std::to_string(line_number_) + "\r\n" + line_ + "\r\n");
   progress_open_ = false;
@@ -63,6 +75,10 @@ bool Compiler::Error(const std::string& message) {
 
 bool Compiler::Warning(const std::string& message) {
   if (QuietWrap) return true;
+  if (worker_) {
+    worker_warned_ = true;
+    return false;
+  }
   Report(LineStart() + "WARNING: " + message + "\r\nFile: " + line_file_ +
          "\r\nLine number: " + std::to_string(line_number_) + "\r\n" + line_ + "\r\n");
   progress_open_ = false;
@@ -90,25 +106,32 @@ void Compiler::InPlace(const std::string& text) {
 // A report starts over the progress line where one is drawn.
 std::string Compiler::LineStart() { return io_.RedrawsInPlace() ? "\r" : ""; }
 
-std::string Compiler::ProgressLine() {
-  return screen::PadRightBlanks(std::string(FilePart(source_.Name())), 13) + Right(source_.LineNumber(), 5);
+std::string Compiler::ProgressLine(const std::string& name, uint32_t line) {
+  return screen::PadRightBlanks(std::string(FilePart(name)), 13) + Right(line, 5);
+}
+
+std::string Compiler::ShowText(const std::string& name, uint32_t line) const {
+  return io_.RedrawsInPlace() ? kClearLine + ProgressLine(name, line) : std::string();
+}
+
+std::string Compiler::UpdateText(uint32_t line) const {
+  return io_.RedrawsInPlace() ? "\b\b\b\b\b" + Right(line, 5) : std::string();
+}
+
+std::string Compiler::EndText(const std::string& name, uint32_t line) const {
+  return (io_.RedrawsInPlace() ? UpdateText(line) : ProgressLine(name, line)) + "\r\n";
 }
 
 void Compiler::ShowProgress() {
   if (!io_.RedrawsInPlace()) return;
-  Out(kClearLine + ProgressLine());
+  Out(ShowText(source_.Name(), source_.LineNumber()));
   progress_open_ = true;
 }
 
-void Compiler::UpdateProgress() { InPlace("\b\b\b\b\b" + Right(source_.LineNumber(), 5)); }
+void Compiler::UpdateProgress() { InPlace(UpdateText(source_.LineNumber())); }
 
 void Compiler::EndProgress() {
-  if (io_.RedrawsInPlace()) {
-    UpdateProgress();
-    Out("\r\n");
-  } else {
-    Out(ProgressLine() + "\r\n");
-  }
+  Out(EndText(source_.Name(), source_.LineNumber()));
   progress_open_ = false;
 }
 

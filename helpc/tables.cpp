@@ -16,11 +16,16 @@ bool Compiler::AllocateTables() {
   if (!io_.ClaimMemory(uint32_t(kIndexEntrySize * slots))) return Fatal("Insufficient memory for index array");
   if (!io_.ClaimMemory(uint32_t(2 * slots))) return Fatal("Insufficient memory for topic map");
   if (!io_.ClaimMemory(uint32_t(2 * slots))) return Fatal("Insufficient memory for index key");
+  ClearTables();
+  return true;
+}
+
+void Compiler::ClearTables() {
+  const size_t slots = Header.TopicSlots;
   Names.assign(size_t(Header.NameSize) * slots, 0);
   Index.assign(slots, TopicEntry{});
   TopicMap.assign(slots, 0);
   IndexKeys.assign(slots, kDefaultIndexKey);
-  return true;
 }
 
 bool Compiler::WriteBytes(pc::dosapi::Handle h, const std::vector<uint8_t>& bytes) {

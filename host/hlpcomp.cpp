@@ -1,12 +1,14 @@
 // Host tool hlpcomp: the help compiler on the host's own files. Paths are
 // the user's, relative or absolute; INCLUDE names are read from the
 // including file's folder; reports go to standard error, and a failed run
-// leaves no output file behind.
+// leaves no output file behind. Both passes run in pieces on the host's
+// threads (the same file and messages as the DOS program's run).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "helpc/hlpcomp.h"
+#include "host/thread_runner.h"
 #include "pc/dosapi/host_file_api.h"
 
 namespace {
@@ -37,5 +39,6 @@ int main(int argc, char** argv) {
     }
   }
   pc::dosapi::HostFileApi files;
-  return helpc::RunHlpcomp(files, args);
+  host::ThreadRunner threads;
+  return helpc::RunHlpcomp(files, args, &threads);
 }

@@ -1,0 +1,70 @@
+#include "helpc/source_pieces.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "helpc/source_reader.h"
+
+namespace helpc {
+
+void CutAtEndMark(std::vector<uint8_t>& bytes) {
+  const void* mark = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0x1A, bytes.size());
+  if (mark) bytes.resize(size_t(static_cast<const uint8_t*>(mark) - bytes.data()));
+}
+
+std::vector<size_t> PieceStarts(const std::vector<uint8_t>& bytes, size_t piece_bytes) {
+  std::vector<size_t> starts{0};
+  const size_t step = std::max<size_t>(piece_bytes, 1);
+  for (size_t at = step; at < bytes.size();) {
+    const void* lf = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+    if (!lf) break;
+    const size_t start = size_t(static_cast<const uint8_t*>(lf) - bytes.data()) + 1;
+    if (start >= bytes.size()) break;
+    starts.push_back(start);
+    at = start + step;
+  }
+  return starts;
+}
+
+namespace {
+
+// The first CR or LF in [p, end), or end: eight bytes at a time for one
+// below 0Eh, then that byte itself.
+const uint8_t* FindLineEnd(const uint8_t* p, const uint8_t* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);  // low byte first
+    // The lowest byte flagged is below 0Eh (a borrow only runs upwards).
+    const uint64_t low = (w - kOnes * 0x0E) & ~w & kHighs;
+    if (low == 0) {
+      p += 8;
+      continue;
+    }
+    const uint8_t* at = p + std::countr_zero(low) / 8;
+    if (*at == '\r' || *at == '\n') return at;
+    p = at + 1;
+  }
+  for (; p < end; ++p)
+    if (*p == '\r' || *p == '\n') return p;
+  return end;
+}
+
+}  // namespace
+
+bool NextLine(const std::vector<uint8_t>& bytes, size_t& pos, size_t to, size_t& start, size_t& length) {
+  if (pos >= to) return false;
+  const uint8_t* const base = bytes.data();
+  const uint8_t* const brk = FindLineEnd(base + pos, base + to);
+  start = pos;
+  length = std::min<size_t>(kMaxLine, size_t(brk - base) - pos);
+  pos = size_t(brk - base);
+  if (pos == to) return true;  // the last line of the file, without a line end
+  ++pos;
+  if (*brk == '\r' && pos < bytes.size() && base[pos] == '\n') ++pos;
+  return true;
+}
+
+}  // namespace helpc
