@@ -50,6 +50,22 @@ std::optional<std::vector<std::string>> SafeMemberPath(std::string_view name) {
   return parts;
 }
 
+bool IsDosName(std::string_view component) {
+  auto allowed = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u) || std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+  };
+  const size_t dot = component.find('.');
+  const std::string_view base = component.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : component.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  for (std::string_view part : {base, ext})
+    for (char c : part)
+      if (!allowed(c)) return false;
+  return true;
+}
+
 std::string PrintableName(std::string_view name) {
   std::string out;
   for (char c : name) {

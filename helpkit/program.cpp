@@ -117,6 +117,13 @@ class Extractor {
       io_.WriteStdout(" - refused: a name outside this directory or a device\n");
       return false;
     }
+    for (const std::string& part : *parts) {
+      if (!IsDosName(part)) {
+        // DOS would cut it to eight and three characters: another file's name, perhaps.
+        io_.WriteStdout(" - refused: not an 8.3 DOS name\n");
+        return false;
+      }
+    }
     if (m.header.original_size > kMaxMemberBytes) {
       io_.WriteStdout(" - refused: too large\n");
       return false;

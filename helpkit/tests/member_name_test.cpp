@@ -34,6 +34,19 @@ TEST(MemberName, RefusesNamesThatLeaveTheTargetOrReachADevice) {
   }
 }
 
+TEST(MemberName, DosNamesAreEightDotThree) {
+  for (const char* name : {"BWRK.TXT", "A", "LONGNAME.EXT", "lower.txt", "$TMP~1.(X)", "\x81" "BER.TXT", "NOEXT"}) {
+    SCOPED_TRACE(PrintableName(name));
+    EXPECT_TRUE(IsDosName(name));
+  }
+  for (const char* name : {"", ".TXT", "NINECHARS.TXT", "A.TEXT", "TWO.DOTS.TXT", "TRAILING.", "SPACE X.TXT",
+                           "PLUS+.TXT", "A*.TXT", "Q?.TXT", "SEMI;.TXT", "EQ=.TXT", "BR[1].TXT", "QUOTE\".TXT",
+                           "LT<.TXT", "PIPE|.TXT", "COMMA,.TXT"}) {
+    SCOPED_TRACE(PrintableName(name));
+    EXPECT_FALSE(IsDosName(name));
+  }
+}
+
 TEST(MemberName, PrintableNameEscapesControlBytes) {
   EXPECT_EQ(PrintableName("A\x1b[2JB\xff"), "A\\x1B[2JB\\xFF");
 }

@@ -257,6 +257,30 @@ TEST_F(HelpkitTest, HostileNamesStayInsideTheFolder) {
   EXPECT_EQ(rows[6], "5 file(s) not unpacked.");
 }
 
+// A member whose name DOS would cut to eight and three characters is refused
+// with a message, not unpacked under the cut name (where it could replace
+// another member or a file of the user's).
+TEST_F(HelpkitTest, NamesDosWouldCutAreRefused) {
+  std::vector<uint8_t> a;
+  const std::vector<uint8_t> data = {'x', '\r', '\n'};
+  for (const char* name : {"LONGFILENAME.TXT", "NOTES.TEXT", "LONGSUBDIR\\A.TXT", "SHORT.TXT"})
+    ASSERT_TRUE(AddMember(a, {name, data}));
+  FinishArchive(a);
+  pc::dos::ProgramCatalog catalog;
+  AddToCatalog(catalog);
+  ASSERT_TRUE(pc::dos::WriteProgramImage(catalog, kHelpkitProgram, dir_.path() / "LONGKIT.EXE", a));
+  ASSERT_TRUE(h_->Type("\\LONGKIT<Enter>y"));
+  ASSERT_EQ(h_->state(), pc::GuestState::Idle) << h_->fault();
+  std::vector<std::string> files;
+  for (auto it = fs::recursive_directory_iterator(dir_.path() / "KIT"); it != fs::recursive_directory_iterator(); ++it)
+    files.push_back(fs::relative(it->path(), dir_.path() / "KIT").string());
+  EXPECT_EQ(files, std::vector<std::string>{"SHORT.TXT"}) << h_->Text();
+  const std::string refused = " - refused: not an 8.3 DOS name";
+  EXPECT_EQ(RowsFrom("  LONGFILENAME.TXT"),
+            (std::vector<std::string>{"  LONGFILENAME.TXT" + refused, "  NOTES.TEXT" + refused,
+                                      "  LONGSUBDIR\\A.TXT" + refused, "  SHORT.TXT", "3 file(s) not unpacked.", "", "C:\\KIT>"}));
+}
+
 // Every cross-reference of the database leads to a topic with text (or to
 // the index, topic 0), and every named topic can be reached from topic 1.
 TEST(HelpDatabase, EveryCrossReferenceLeadsToATopic) {
