@@ -25,7 +25,7 @@ foreach(pair cpu:CPU.COM dos:DOS.COM psp:PSP.COM exec:EXEC.COM child:CHILD.COM
   add_custom_command(OUTPUT ${probe_bin}/${image}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${probe_bin}
     COMMAND ${X86_FASM} ${probe_src}/${name}.asm ${probe_bin}/${image} > /dev/null
-    DEPENDS ${probe_src}/${name}.asm ${probe_src}/print.inc
+    DEPENDS ${probe_src}/${name}.asm ${probe_src}/print.inc ${probe_src}/say.inc
     COMMENT "Assembling the x86 probe ${image}")
   list(APPEND probe_images ${probe_bin}/${image})
 endforeach()

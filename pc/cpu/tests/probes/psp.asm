@@ -4,14 +4,7 @@ format binary as 'COM'
 org 100h
 use16
 
-macro say text {
-  local .t, .go
-  jmp .go
-.t db text, '$'
-.go:
-  mov dx, .t
-  call print
-}
+include 'say.inc'
 
 start:
   say 'INT20 '
