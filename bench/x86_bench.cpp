@@ -2,10 +2,11 @@
 //   BM_IntFromX86: INT 21h from x86 code to a native routine and back,
 //     against the same call made natively (counter "ratio" = x86 ÷ native,
 //     per call, "x86_ns" and "native_ns").
-//   BM_IdleInInt16 / BM_BusyPolling: the share of a host core (counter
-//     "core_percent", process CPU time over wall time) a real-clock PC costs
-//     while an x86 program waits in INT 16h, or polls the BIOS keyboard
-//     buffer in a loop of its own, for half a second.
+//   BM_IdleInInt16 / BM_StatusPolling / BM_BusyPolling: the share of a
+//     host core (counter "core_percent", process CPU time over wall time) a
+//     real-clock PC costs while an x86 program waits in INT 16h, polls the
+//     keyboard status (INT 16h 01h), or polls the BIOS keyboard buffer in a
+//     loop of its own, for half a second.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -105,6 +106,13 @@ void BM_IdleInInt16(benchmark::State& state) {
   CoreShare(state, {0xB4, 0x00, 0xCD, 0x16, 0xC3});  // mov ah,0; int 16h; ret
 }
 BENCHMARK(BM_IdleInInt16)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StatusPolling(benchmark::State& state) {
+  CoreShare(state, {0xB4, 0x01, 0xCD, 0x16,  // l: mov ah,1; int 16h
+                    0x74, 0xFA,              // jz l
+                    0xC3});
+}
+BENCHMARK(BM_StatusPolling)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BusyPolling(benchmark::State& state) {
   // Compares the buffer's head and tail at 0040:001Ah until a key comes.

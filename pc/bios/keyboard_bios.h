@@ -35,6 +35,11 @@ class KeyboardBios : public Component {
   // Instructions of x86 code between two checks of such a loop at most: its
   // own, with a call or two into a run-time library, are far fewer.
   static constexpr uint64_t kPollInstructions = 128;
+  // Checks of such a loop of x86 code in a row that answer at once before
+  // one waits: a program that counts checks to time a short delay (a few
+  // hundred, on an AT a good part of a tick) runs at its own speed; a loop
+  // still polling after these waits at every check until something happens.
+  static constexpr int kIdlePollsBeforeWaiting = 1000;
 
   KeyboardBios(Pc& pc, Kbc& kbc);
 
@@ -86,6 +91,7 @@ class KeyboardBios : public Component {
     uint64_t instructions = 0;  // Machine::executed()
   };
   std::optional<EmptyStatus> last_empty_;
+  int idle_polls_ = 0;  // idle polls in a row
 };
 
 }  // namespace pc

@@ -75,11 +75,19 @@ void KeyboardBios::ReadKey(Regs& r, bool extended) {
 
 void KeyboardBios::KeyStatus(Regs& r, bool extended) {
   std::optional<KeyCode> k = NextWord(extended);
-  if (!k && IdlePoll()) {
-    m_.WaitForEvent();
-    k = NextWord(extended);
+  if (!k) {
+    const bool idle = IdlePoll();
+    idle_polls_ = idle ? idle_polls_ + 1 : 0;
+    // x86 code ran since the last check: a real program, which may be
+    // counting checks to time a delay.
+    const bool from_x86 = last_empty_ && m_.executed() != last_empty_->instructions;
+    if (idle && (!from_x86 || idle_polls_ >= kIdlePollsBeforeWaiting)) {
+      m_.WaitForEvent();
+      k = NextWord(extended);
+    }
   }
   if (k) {
+    idle_polls_ = 0;
     r.ax = *k;
     r.set_zf(false);
     return;
@@ -92,7 +100,10 @@ void KeyboardBios::KeyStatus(Regs& r, bool extended) {
 // previous empty one, with no keyboard byte, no work of a service (screen
 // output, a DOS call that does something) and only a few instructions of x86
 // code in between, is part of a loop that does nothing but poll: waiting for
-// the next event there keeps the host from spinning. A single check (a
+// the next event there keeps the host from spinning. A native loop waits at
+// its first idle poll (its steps are paced by events: WINDEMO's windows move
+// once a tick); an x86 program's loop only after kIdlePollsBeforeWaiting of
+// them in a row, so a delay timed by counting checks runs at its own speed. A single check (a
 // program testing the BIOS at start-up), and a check between pieces of other
 // work (DOS looking for Ctrl-C after each character it writes, a program
 // computing between its checks), answer at once.

@@ -157,6 +157,22 @@ TEST(KeyboardPollHarnessTest, AProgramComputingBetweenChecksRunsAtFullSpeed) {
   EXPECT_LT(p.ran_ms, 10.0);  // 32 checks; a tick each would be 1.8 s
 }
 
+// A delay timed by counting status checks: nothing between them but the
+// loop, yet the program is not idle and its checks answer at once.
+TEST(KeyboardPollHarnessTest, ADelayCountedInStatusChecksRunsAtTheProgramsSpeed) {
+  ProgramPc p;
+  p.Com("DELAY.COM", {
+                         0xB9, 0xF4, 0x01,  // mov cx,500
+                         0xB4, 0x01,        // next: mov ah,1
+                         0xCD, 0x16,        // int 16h
+                         0xE2, 0xFA,        // loop next
+                         0xC3,              // ret
+                     });
+  EXPECT_EQ(p.Start("DELAY.COM", 5000), GuestState::Idle) << p.h->fault();
+  EXPECT_TRUE(p.ended);
+  EXPECT_LT(p.ran_ms, 10.0);  // a tick a check would be 27 s
+}
+
 TEST(KeyboardPollHarnessTest, AProgramThatOnlyPollsWaitsWithoutSpinningAndEndsOnItsKey) {
   struct Case {
     const char* name;
