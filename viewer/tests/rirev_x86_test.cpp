@@ -33,7 +33,8 @@ void PrintTo(const Cells& c, std::ostream* os) {
 struct RirevX86Test : RirevTest {
   void SetUp() override {
     if (std::string_view(X86_PROBE_BIN).empty()) GTEST_SKIP() << "no x86 probe images (fasm or the CPU missing)";
-    std::filesystem::copy_file(std::filesystem::path(X86_PROBE_BIN) / "KEYS.COM", drive_ / "KEYS.COM");
+    for (const char* name : {"KEYS.COM", "IDLEWORK.COM"})
+      std::filesystem::copy_file(std::filesystem::path(X86_PROBE_BIN) / name, drive_ / name);
   }
   Cells Area(int left, int top, int right, int bottom) {
     return {Chars(left, top, right, bottom), Attrs(left, top, right, bottom)};
@@ -113,6 +114,20 @@ TEST_F(RirevX86Test, PopsUpOverAProgramWaitingOrPollingAndGivesItsScreenAndMemor
       EXPECT_FALSE(std::filesystem::exists(drive_ / "RIREV.SW1"));
     }
   }
+}
+
+// The pop-up waits for its keys with interrupts off and a DOS idle call
+// between its checks; a resident x86 program (IDLEWORK) does DOS work at
+// each idle call, so no check of the pop-up waits inside the BIOS. The keys
+// typed still reach the pop-up.
+TEST_F(RirevX86Test, ThePopUpReadsItsKeysWhileAResidentProgramWorksAtEachIdleCall) {
+  Boot();
+  Type("RIREV HELP /N<Enter>IDLEWORK<Enter>CLS<Enter>ECHO Beta<LShift+F1>");
+  ASSERT_NE(Chars(kLeft, kTop, kRight, kTop)[0].find(" Beta "), std::string::npos) << h_->Text();
+  Type("<PgDn>");
+  EXPECT_NE(Chars(kLeft, kTop + 1, kRight, kTop + 1)[0].find("Beta line 11"), std::string::npos) << h_->Text();
+  Type("<Esc>");
+  EXPECT_EQ(Rows(kTop, kTop), (std::vector<std::string>{""})) << h_->Text();
 }
 
 }  // namespace
