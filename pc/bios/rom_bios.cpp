@@ -24,7 +24,7 @@ void RomBios::Boot(Pc& pc) {
   const FarPtr iret{rom::kSegment, rom::kIretByte};
   mem.Write8(iret, kIretOpcode);
   for (int n = 0; n < 256; ++n) m.SetVector(uint8_t(n), iret);
-  mem.Write8(FarPtr{rom::kSegment, rom::kModelByte}, kModelAt);
+  mem.Write8(FarPtr{rom::kSegment, rom::kModelByte}, pc.config().cpu == CpuKind::Pc8088 ? kModelXt : kModelAt);
   switch (pc.config().rom) {
     case RomId::Compaq:
       WriteText(mem, FarPtr{rom::kSegment, kCompaqSignatureOffset}, "COMPAQ");

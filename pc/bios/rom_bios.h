@@ -11,6 +11,7 @@ namespace pc {
 inline constexpr uint16_t kCompaqSignatureOffset = 0xFFEA;  // "COMPAQ" in F000h
 inline constexpr uint16_t kZenithSignatureOffset = 0xB000;  // "Zenith" in F000h
 inline constexpr uint8_t kModelAt = 0xFC;
+inline constexpr uint8_t kModelXt = 0xFE;  // the model byte of a PC with an 8088 (`CpuKind::Pc8088`)
 
 class RomBios : public Component {
  public:

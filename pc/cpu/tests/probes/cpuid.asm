@@ -3,7 +3,8 @@
 ; 8086/8088 and 0 on a 286 or later; if they can be set, it is a 386 or later.
 ; PUSH SP pushes SP after the decrement on an 8086 and before on a 286. Then
 ; the coprocessor: FNSTSW after FNINIT writes 0 only where there is one, and
-; the equipment word (INT 11h) has bit 1 set for one.
+; the equipment word (INT 11h) has bit 1 set for one. Last the BIOS model
+; byte at F000:FFFE (FEh an XT, FCh an AT).
 format binary as 'COM'
 org 100h
 use16
@@ -79,6 +80,16 @@ start:
 .noflag:
   call print
   call crlf
+
+  mov dx, model
+  call print
+  push ds
+  mov ax, 0F000h
+  mov ds, ax
+  mov al, [0FFFEh]
+  pop ds
+  call hex2
+  call crlf
   mov ax, 4C00h
   int 21h
 
@@ -105,6 +116,7 @@ m386    db 'CPU 386 OR LATER$'
 pushsp  db 'PUSH SP: SP-$'
 fpu     db 'COPROCESSOR: $'
 equip   db 'INT 11H COPROCESSOR: $'
+model   db 'MODEL BYTE $'
 none    db 'NONE$'
 present db 'PRESENT$'
 status  dw 0
