@@ -39,10 +39,9 @@ void Keylo::FatalExit(std::string_view message) {
 
 // Each unit registers the exit procedure that gives back what it took.
 void Keylo::StartUnits() {
-  arena = std::make_unique<pc::RoutineArena>(m, *ctx.HeapAlloc(kArenaBytes), kArenaBytes, "KEYLO");
   // Unloading releases the program's memory from inside its own service
   // entry or pop-up; every routine on the way there keeps this instance.
-  arena->HoldWhileCallable(ctx.shared_from_this());
+  arena = ctx.NewRoutineArena(kArenaBytes, "KEYLO");
   runtime = std::make_unique<resident::Runtime>(ctx, *arena);
   // The configuration is the image's own bytes; a missing block (a damaged
   // executable) leaves a default copy in the program's memory.
@@ -76,14 +75,9 @@ void Keylo::StartUnits() {
   }
   editor = std::make_unique<screen::LineEditor>(*scr, *mouse, *keys);
 
-  registry = std::make_unique<resident::HookRegistry>(m);
-  runtime->AddExitProcedure([this] { registry->UnhookAll(); });
   const FarPtr record = *ctx.HeapAlloc(resident::module_record::Size);
-  resident::ProgramInfo info{ctx.psp, arena.get(), record, &ctx.heap_ptr, &ctx.heap_end,
-                             &runtime->StartupVectors, &runtime->IoResult};
-  manager = std::make_unique<resident::Manager>(m, info, *registry);
-  if (!manager->Start()) FatalExit("Unable to install TSR manager");
-  runtime->AddExitProcedure([this] { manager->ExitProcedure([this] { remap->RestoreRemapHooks(); }); });
+  if (!resident::StartManager(*runtime, *arena, record, registry, manager, [this] { remap->RestoreRemapHooks(); }))
+    FatalExit("Unable to install TSR manager");
 
   engine = std::make_unique<macro::MacroEngine>(*runtime, *arena, *registry);
   engine->InitMacros();

@@ -31,4 +31,20 @@ void Runtime::Exit(uint8_t code) {
   ctx.machine.Fault("program did not end at DOS function 4Ch");
 }
 
+bool StartManager(Runtime& runtime, pc::RoutineArena& arena, FarPtr record,
+                  std::unique_ptr<HookRegistry>& registry, std::unique_ptr<Manager>& manager,
+                  std::function<void()> restore_remap) {
+  pc::dos::ProgramContext& ctx = runtime.ctx;
+  registry = std::make_unique<HookRegistry>(ctx.machine);
+  HookRegistry* hooks = registry.get();
+  runtime.AddExitProcedure([hooks] { hooks->UnhookAll(); });
+  const ProgramInfo info{ctx.psp, &arena, record, &ctx.heap_ptr, &ctx.heap_end, &runtime.StartupVectors,
+                         &runtime.IoResult};
+  manager = std::make_unique<Manager>(ctx.machine, info, *registry);
+  if (!manager->Start()) return false;
+  Manager* started = manager.get();
+  runtime.AddExitProcedure([started, restore = std::move(restore_remap)] { started->ExitProcedure(restore); });
+  return true;
+}
+
 }  // namespace resident

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "pc/program/program.h"
 #include "resident/manager.h"
@@ -34,5 +35,15 @@ class Runtime {
   pc::dos::ProgramContext& ctx;
   screen::ExitPath exit_path;
 };
+
+// The hook registry and then the resident manager of a program, each with its
+// exit procedure on the run-time's exit path: the registry's hooks come off,
+// and before that the manager's exit procedure runs (`restore_remap` after
+// an unload). `record` is the program's module record (18 bytes of its
+// data). False when the manager cannot start; the units and their exit
+// procedures stay, so the program ends through its exit path as usual.
+bool StartManager(Runtime& runtime, pc::RoutineArena& arena, FarPtr record,
+                  std::unique_ptr<HookRegistry>& registry, std::unique_ptr<Manager>& manager,
+                  std::function<void()> restore_remap = [] {});
 
 }  // namespace resident

@@ -109,10 +109,9 @@ void RirevProgram::StartUnits() {
   pc::dos::ProgramContext& ctx = *ctx_;
   pc::Machine& m = ctx.machine;
   // The kernel first: what must stay in memory while the rest is swapped out.
-  arena_ = std::make_unique<pc::RoutineArena>(m, *ctx.HeapAlloc(kArenaBytes), kArenaBytes, kRirevName);
   // A routine still running when RIREV removes itself (from its service
   // entry or a pop-up) keeps the program alive until it returns.
-  arena_->HoldWhileCallable(ctx.shared_from_this());
+  arena_ = ctx.NewRoutineArena(kArenaBytes, kRirevName);
   name_ = *ctx.HeapAlloc(16);
   m.mem().WritePString(name_, kRirevName);
   const pc::FarPtr record = *ctx.HeapAlloc(resident::module_record::Size);
@@ -129,13 +128,8 @@ void RirevProgram::StartUnits() {
   crit_ = std::make_unique<resident::CriticalErrorUnit>(m, *arena_, runtime_->StartupVectors[0x24],
                                                         runtime_->IoResult);
   runtime_->AddExitProcedure([this] { crit_->RestoreCriticalErrorHandler(false); });
-  registry_ = std::make_unique<resident::HookRegistry>(m);
-  runtime_->AddExitProcedure([this] { registry_->UnhookAll(); });
-  resident::ProgramInfo info{ctx.psp, arena_.get(), record, &ctx.heap_ptr, &ctx.heap_end,
-                             &runtime_->StartupVectors, &runtime_->IoResult};
-  manager_ = std::make_unique<resident::Manager>(m, info, *registry_);
-  if (!manager_->Start()) Fatal(std::string("Unable to initialize ") + kRirevName, 2);
-  runtime_->AddExitProcedure([this] { manager_->ExitProcedure([] {}); });
+  if (!resident::StartManager(*runtime_, *arena_, record, registry_, manager_))
+    Fatal(std::string("Unable to initialize ") + kRirevName, 2);
 }
 
 void RirevProgram::RemoveResidentCopy() {

@@ -11,16 +11,10 @@ constexpr uint16_t kStackBytes = 0x800;
 
 int MacroTsr::Main(pc::dos::ProgramContext& ctx) {
   ctx_ = &ctx;
-  pc::Machine& m = ctx.machine;
   arena_ = ctx.NewRoutineArena(kArenaBytes, "MACROTSR");
   runtime_ = std::make_unique<resident::Runtime>(ctx, *arena_);
-  registry_ = std::make_unique<resident::HookRegistry>(m);
-  runtime_->AddExitProcedure([this] { registry_->UnhookAll(); });
   const FarPtr record = *ctx.HeapAlloc(resident::module_record::Size);
-  resident::ProgramInfo info{ctx.psp, arena_.get(), record, &ctx.heap_ptr, &ctx.heap_end,
-                             &runtime_->StartupVectors, &runtime_->IoResult};
-  manager_ = std::make_unique<resident::Manager>(m, info, *registry_);
-  if (!manager_->Start()) runtime_->Exit(1);
+  if (!resident::StartManager(*runtime_, *arena_, record, registry_, manager_)) runtime_->Exit(1);
   engine_ = std::make_unique<MacroEngine>(*runtime_, *arena_, *registry_);
   if (ctx.command_tail.find("-T") != std::string::npos)  // the engine's registry entry taken
     registry_->HookVector(0x16, kHookEntry, arena_->Add("squatter", [this](Regs&) {

@@ -40,18 +40,11 @@ void TestTsr::StartUnits() {
   crit_ = std::make_unique<CriticalErrorUnit>(m, *arena_, runtime_->StartupVectors[0x24],
                                               runtime_->IoResult);
   runtime_->AddExitProcedure([this] { crit_->RestoreCriticalErrorHandler(false); });
-  registry_ = std::make_unique<HookRegistry>(m);
-  runtime_->AddExitProcedure([this] { registry_->UnhookAll(); });
-
   const FarPtr record = *ctx_->HeapAlloc(module_record::Size);
-  ProgramInfo info{ctx_->psp, arena_.get(), record, &ctx_->heap_ptr, &ctx_->heap_end,
-                   &runtime_->StartupVectors, &runtime_->IoResult};
-  manager_ = std::make_unique<Manager>(m, info, *registry_);
-  if (!manager_->Start()) {
+  if (!StartManager(*runtime_, *arena_, record, registry_, manager_, [this] { remap_->RestoreRemapHooks(); })) {
     Print("Unable to install TSR manager\r\n");
     runtime_->Exit(1);
   }
-  runtime_->AddExitProcedure([this] { manager_->ExitProcedure([this] { remap_->RestoreRemapHooks(); }); });
 
   registry_->HookVector(0x16, 12, arena_->Add("engine-slot hook", [this](Regs&) {
     return pc::Exit::JumpTo(registry_->Entry(12).PreviousHandler);
