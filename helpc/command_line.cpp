@@ -82,7 +82,7 @@ int Compiler::Run(std::vector<std::string> args) {
   Out("Pass 1 ...........\r\n");
   Header = HelpHeader{};
   Frequencies.fill(0);
-  counts_.fill(0);
+  for (auto& table : counts_) table.fill(0);
   warnings_ = 0;
   lines_read_ = 0;
   if (!Pass1InPieces() && (!OpenSource(InName) || !RunPass(1))) return exit_code_;
@@ -91,7 +91,7 @@ int Compiler::Run(std::vector<std::string> args) {
     return exit_code_;
   }
   if (!AllocateTables()) return exit_code_;
-  for (size_t c = 0; c < 256; ++c) Frequencies[c] = uint16_t(std::min<uint64_t>(counts_[c], 0xFFFF));
+  for (size_t c = 0; c < 256; ++c) Frequencies[c] = uint16_t(std::min<uint64_t>(Count(c), 0xFFFF));
   Header.Table = BuildCharTable(Frequencies);
   encoder_ = NibbleEncoder(Header.Table);
   if (!WriteTables()) return exit_code_;

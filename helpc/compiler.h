@@ -91,6 +91,7 @@ class Compiler {
   std::string IncludePath(const std::string& from, const std::string& name) const;
   bool RunPass(int pass);
   bool Pass1Line(const ParsedLine& p);
+  void CountText(const uint8_t* c, const uint8_t* end);
   bool Pass2Line(const ParsedLine& p);
   bool Include(int pass, const std::string& name);
 
@@ -150,7 +151,10 @@ class Compiler {
   std::vector<uint16_t> TopicMap;  // 1-based topic numbers, index order after sorting
   std::vector<uint16_t> IndexKeys;
   std::array<uint16_t, 256> Frequencies{};
-  std::array<uint64_t, 256> counts_{};  // pass 1's counts, saturated into Frequencies after it
+  // Pass 1's counts, saturated into Frequencies after it: four tables, so
+  // that a character repeated close together does not wait on its count.
+  std::array<std::array<uint64_t, 256>, 4> counts_{};
+  uint64_t Count(size_t c) const { return counts_[0][c] + counts_[1][c] + counts_[2][c] + counts_[3][c]; }
 
   pc::dosapi::Handle out_ = 0;
   bool out_open_ = false;

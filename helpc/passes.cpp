@@ -57,19 +57,8 @@ bool Compiler::Pass1Line(const ParsedLine& p) {
   size_t pos = p.args;
   switch (p.directive) {
     case Directive::None: {
-      // Every character counts but those of a cross-reference's topic
-      // number (from after the 04h up to its 05h).
       const uint8_t* c = reinterpret_cast<const uint8_t*>(line_.data());
-      const uint8_t* const end = c + line_.size();
-      while (c < end) {
-        const void* ref = std::memchr(c, kCrossRef, size_t(end - c));
-        const uint8_t* stop = ref ? static_cast<const uint8_t*>(ref) + 1 : end;
-        for (; c < stop; ++c) ++counts_[*c];
-        if (!ref) break;
-        const void* close = std::memchr(c, kCrossRefText, size_t(end - c));
-        c = close ? static_cast<const uint8_t*>(close) : end;
-      }
-      ++counts_[kLineEnd];
+      CountText(c, c + line_.size());
       return true;
     }
     case Directive::Topic: {
@@ -86,6 +75,26 @@ bool Compiler::Pass1Line(const ParsedLine& p) {
     default:
       return true;
   }
+}
+
+// Every character of a text line counts but those of a cross-reference's
+// topic number (from after the 04h up to its 05h), and its line end.
+void Compiler::CountText(const uint8_t* c, const uint8_t* const end) {
+  while (c < end) {
+    const void* ref = std::memchr(c, kCrossRef, size_t(end - c));
+    const uint8_t* stop = ref ? static_cast<const uint8_t*>(ref) + 1 : end;
+    for (; stop - c >= 4; c += 4) {
+      ++counts_[0][c[0]];
+      ++counts_[1][c[1]];
+      ++counts_[2][c[2]];
+      ++counts_[3][c[3]];
+    }
+    for (; c < stop; ++c) ++counts_[0][*c];
+    if (!ref) break;
+    const void* close = std::memchr(c, kCrossRefText, size_t(end - c));
+    c = close ? static_cast<const uint8_t*>(close) : end;
+  }
+  ++counts_[0][kLineEnd];
 }
 
 bool Compiler::Pass2Line(const ParsedLine& p) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bitset>
 #include <memory>
+#include <mutex>
 
 #include "helpc/compiler.h"
 
@@ -45,6 +46,7 @@ struct Compiler::PieceRange {
   uint32_t from = 0, to = 0, line = 0;
   bool wrapping = true, in_cross_ref = false;
   size_t first_topic = 0, end_topic = 0;  // its topics, as indices of Pass2InPieces' list
+  uint64_t bytes = 0;                     // source bytes
 };
 
 bool Compiler::ReadWhole(const std::string& name, SourceFile& file) {
@@ -83,7 +85,14 @@ bool Compiler::ScanLines(const SourceFile& file, size_t from, size_t to, uint32_
                          std::vector<SourceMark>& marks, bool& odd) {
   size_t pos = from, start = 0, length = 0;
   for (; NextLine(file.bytes, pos, to, start, length); ++lines) {
-    line_.assign(reinterpret_cast<const char*>(file.bytes.data() + start), length);
+    const uint8_t* const text = file.bytes.data() + start;
+    if (length == 0 || (text[0] != '!' && text[0] != ';')) {
+      // A text line (as Parse sees it), counted where it stands.
+      CountText(text, text + length);
+      if (std::count(text, text + length, kCrossRefText) % 2 != 0) odd = !odd;
+      continue;
+    }
+    line_.assign(reinterpret_cast<const char*>(text), length);
     const ParsedLine p = Parse(line_);
     if (p.comment) continue;
     SourceMark m;
@@ -157,7 +166,7 @@ bool Compiler::ScanFiles(std::vector<SourceFile>& files, size_t first_file, Scan
     }
     f.lines += t.lines;
     f.odd = f.odd != t.odd;
-    for (size_t c = 0; c < 256; ++c) totals.counts[c] += t.scan->counts_[c];
+    for (size_t c = 0; c < 256; ++c) totals.counts[c] += t.scan->Count(c);
     totals.topic_slots = std::max(totals.topic_slots, t.scan->Header.TopicSlots);
     totals.name_size = std::max(totals.name_size, t.scan->Header.NameSize);
   }
@@ -205,7 +214,7 @@ bool Compiler::Pass1InPieces() {
   }
   held->order.push_back({0, line, from, uint32_t(main.bytes.size()), odd, main.odd});
 
-  for (size_t c = 0; c < 256; ++c) counts_[c] += totals.counts[c];
+  for (size_t c = 0; c < 256; ++c) counts_[0][c] += totals.counts[c];
   Header.TopicSlots = std::max(Header.TopicSlots, totals.topic_slots);
   Header.NameSize = std::max(Header.NameSize, totals.name_size);
   ReplayProgress(*held);
@@ -350,6 +359,7 @@ bool Compiler::Pass2InPieces() {
   for (size_t j = 1; j < topics.size(); ++j) {
     if (topics[j].at - topics[pieces.back().first_topic].at < target) continue;
     PieceRange& last = pieces.back();
+    last.bytes = topics[j].at - (pieces.size() == 1 ? 0 : topics[last.first_topic].at);
     last.end_span = topics[j].span;
     last.to = topics[j].offset;
     last.end_topic = j;
@@ -362,11 +372,30 @@ bool Compiler::Pass2InPieces() {
     next.first_topic = j;
     pieces.push_back(next);
   }
+  pieces.back().bytes = at - (pieces.size() == 1 ? 0 : topics[pieces.back().first_topic].at);
   pieces.back().end_span = held->order.size();
   pieces.back().end_topic = topics.size();
 
+  // Each piece's text is written as soon as it and those before it are
+  // coded, by one task at a time (the writer, the only one using io_ then)
+  // while the others code on.
   std::vector<std::unique_ptr<Compiler>> workers(pieces.size());
-  std::vector<char> ok(pieces.size(), 0);
+  std::vector<char> ok(pieces.size(), 0), coded(pieces.size(), 0);
+  std::mutex writing;
+  size_t next_to_write = 0;
+  bool writer = false;  // a task is writing
+  bool written = true;  // the writer's, read after the run
+  auto write = [&](std::vector<uint8_t>& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+      const size_t n = std::min(kHostOutBufferSize, bytes.size() - done);
+      uint16_t put = 0;
+      const auto e = io_.Write(out_, std::span<const uint8_t>(bytes.data() + done, n), put);
+      if (e != pc::dosapi::DosError::None || put != n) return false;
+      done += n;
+    }
+    std::vector<uint8_t>().swap(bytes);
+    return true;
+  };
   runner_->Run(pieces.size(), [&](size_t k) {
     auto w = std::make_unique<Compiler>(io_);
     w->BecomeWorker(*this, k == 0);
@@ -376,28 +405,40 @@ bool Compiler::Pass2InPieces() {
     }
     w->Wrapping = pieces[k].wrapping;
     w->InCrossRef = pieces[k].in_cross_ref;
-    ok[k] = w->CodePiece(*held, pieces[k]) && !w->worker_warned_;
-    workers[k] = std::move(w);
-  });
-  for (size_t k = 0; k < pieces.size(); ++k)
-    if (!ok[k]) return false;
-  if (workers[0]->Header.Width != width) return false;
-
-  // The texts, in order; a failed write goes back for the line-by-line run.
-  for (const auto& w : workers) {
-    const std::vector<uint8_t>& bytes = w->worker_out_;
-    for (size_t done = 0; done < bytes.size();) {
-      const size_t n = std::min(kHostOutBufferSize, bytes.size() - done);
-      uint16_t put = 0;
-      const auto e = io_.Write(out_, std::span<const uint8_t>(bytes.data() + done, n), put);
-      if (e != pc::dosapi::DosError::None || put != n) {
-        uint32_t pos = 0;
-        io_.Seek(out_, int32_t(Header.TextsOffset()), pc::dosapi::SeekFrom::Start, pos);
-        return false;
-      }
-      done += n;
+    // Room for a text longer than its source, as texts rich in characters outside the table are.
+    w->worker_out_.reserve(size_t(pieces[k].bytes + pieces[k].bytes / 4) + kHostOutBufferSize);
+    const bool piece_ok = w->CodePiece(*held, pieces[k]) && !w->worker_warned_;
+    {
+      const std::lock_guard<std::mutex> lock(writing);
+      ok[k] = piece_ok;
+      coded[k] = 1;
+      workers[k] = std::move(w);
+      if (writer) return;  // it takes this piece when its turn comes
+      writer = true;
     }
+    for (;;) {
+      std::vector<uint8_t>* bytes = nullptr;
+      bool bytes_ok = false;
+      {
+        const std::lock_guard<std::mutex> lock(writing);
+        if (next_to_write == pieces.size() || !coded[next_to_write]) {
+          writer = false;
+          return;
+        }
+        bytes = &workers[next_to_write]->worker_out_;
+        bytes_ok = ok[next_to_write] != 0;
+        ++next_to_write;
+      }
+      written = written && bytes_ok && write(*bytes);
+    }
+  });
+  if (!written) {
+    // Back to where the texts start, for the line-by-line run.
+    uint32_t pos = 0;
+    io_.Seek(out_, int32_t(Header.TextsOffset()), pc::dosapi::SeekFrom::Start, pos);
+    return false;
   }
+  if (workers[0]->Header.Width != width) return false;
 
   // The tables and the counts, piece by piece.
   uint32_t base = next_offset_;

@@ -29,23 +29,18 @@ std::vector<size_t> PieceStarts(const std::vector<uint8_t>& bytes, size_t piece_
 
 namespace {
 
-// The first CR or LF in [p, end), or end: eight bytes at a time for one
-// below 0Eh, then that byte itself.
+// The first CR or LF in [p, end), or end, eight bytes at a time.
 const uint8_t* FindLineEnd(const uint8_t* p, const uint8_t* end) {
   constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-  while (end - p >= 8) {
+  for (; end - p >= 8; p += 8) {
     uint64_t w;
     std::memcpy(&w, p, 8);
     if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);  // low byte first
-    // The lowest byte flagged is below 0Eh (a borrow only runs upwards).
-    const uint64_t low = (w - kOnes * 0x0E) & ~w & kHighs;
-    if (low == 0) {
-      p += 8;
-      continue;
-    }
-    const uint8_t* at = p + std::countr_zero(low) / 8;
-    if (*at == '\r' || *at == '\n') return at;
-    p = at + 1;
+    // Bytes equal to CR or LF become zero; the lowest byte flagged in
+    // either mask is exact (a borrow only runs upwards).
+    const uint64_t cr = w ^ (kOnes * '\r'), lf = w ^ (kOnes * '\n');
+    const uint64_t hit = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs;
+    if (hit != 0) return p + std::countr_zero(hit) / 8;
   }
   for (; p < end; ++p)
     if (*p == '\r' || *p == '\n') return p;
