@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "pc/devices/speaker.h"
 #include "pc/dos/dos.h"
 #include "pc/program/exe_image.h"
 #include "pc/program/program_catalog.h"
@@ -92,6 +95,17 @@ class RirevTest : public ::testing::Test {
     }
     return rows;
   }
+
+  // The tones played since `from`, in tens of hertz (the timer divisor
+  // rounds) and whole milliseconds.
+  std::vector<std::pair<int, int>> TonesSince(size_t from) {
+    std::vector<std::pair<int, int>> out;
+    const auto& tones = h_->pc().Find<pc::Speaker>()->tones();
+    for (size_t i = from; i < tones.size(); ++i)
+      out.emplace_back(int(std::lround(tones[i].Hz() / 10)) * 10, int(std::lround(tones[i].DurationMs())));
+    return out;
+  }
+  size_t ToneCount() { return h_->pc().Find<pc::Speaker>()->tones().size(); }
 
   const pc::TempDir temp_{"rirev_test"};
   const std::filesystem::path drive_ = temp_.path();

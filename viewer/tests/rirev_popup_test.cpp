@@ -237,18 +237,7 @@ class SetMode : public pc::dos::NativeProgram {
   }
 };
 
-struct RirevToneTest : RirevPopupTest {
-  // The tones played since `from`, in tens of hertz (the timer divisor
-  // rounds) and whole milliseconds.
-  std::vector<std::pair<int, int>> TonesSince(size_t from) {
-    std::vector<std::pair<int, int>> out;
-    const auto& tones = h_->pc().Find<pc::Speaker>()->tones();
-    for (size_t i = from; i < tones.size(); ++i)
-      out.emplace_back(int(std::lround(tones[i].Hz() / 10)) * 10, int(std::lround(tones[i].DurationMs())));
-    return out;
-  }
-  size_t ToneCount() { return h_->pc().Find<pc::Speaker>()->tones().size(); }
-};
+using RirevToneTest = RirevPopupTest;
 
 TEST_F(RirevToneTest, NothingToShowAndAGraphicsScreenSoundTheirTones) {
   cfg_.programs.Add("GFX", [] { return std::make_shared<GraphicsMode>(); });

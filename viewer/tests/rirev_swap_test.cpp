@@ -5,6 +5,7 @@
 // swap files that cannot be written.
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -171,14 +172,6 @@ struct RirevSwapTest : RirevTest {
     }
     return largest;
   }
-  std::vector<std::pair<int, int>> TonesSince(size_t from) {
-    std::vector<std::pair<int, int>> out;
-    const auto& tones = h_->pc().Find<pc::Speaker>()->tones();
-    for (size_t i = from; i < tones.size(); ++i)
-      out.emplace_back(int(std::lround(tones[i].Hz() / 10)) * 10, int(std::lround(tones[i].DurationMs())));
-    return out;
-  }
-  size_t ToneCount() { return h_->pc().Find<pc::Speaker>()->tones().size(); }
   bool Exists(const char* name) { return std::filesystem::exists(drive_ / name); }
 };
 
@@ -290,20 +283,6 @@ TEST_F(RirevSwapTest, AProgramsOwnExpandedMemoryPagesStayMappedAcrossAPopup) {
   EXPECT_EQ(Row(4), "Pages intact") << h_->Text();
 }
 
-TEST_F(RirevSwapTest, APopupIsRefusedWhileALaterProgramsHandlerLiesUnderTheImage) {
-  Install("HELP");
-  Type("CLS<Enter>HOOK1C<Enter>CLS<Enter>ECHO Alpha");
-  const std::vector<std::string> before = Grid();
-  const size_t from = ToneCount();
-  Type("<LShift+F1>");
-  EXPECT_EQ(TonesSince(from), (std::vector<std::pair<int, int>>{{400, 200}}));
-  EXPECT_EQ(Grid(), before);
-  // With everything in memory nothing lies under it.
-  Install("HELP /N");
-  Type("CLS<Enter>HOOK1C<Enter>CLS<Enter>ECHO Alpha<LShift+F1>");
-  EXPECT_TRUE(HasRow("═ Alpha ═")) << h_->Text();
-}
-
 TEST_F(RirevSwapTest, SwapFilesThatCannotBeWrittenAtInstallationEndRirev) {
   std::filesystem::create_directory(drive_ / "D");
   struct Case {
@@ -327,40 +306,67 @@ TEST_F(RirevSwapTest, SwapFilesThatCannotBeWrittenAtInstallationEndRirev) {
   }
 }
 
-TEST_F(RirevSwapTest, NoRoomToSaveTheMemoryUnderTheImageRefusesThePopup) {
+// A pop-up that cannot have the image in is refused: one low tone, the
+// screen as it was, and what lies under the image as it was.
+TEST_F(RirevSwapTest, APopupThatCannotHaveTheImageInIsRefused) {
   std::filesystem::create_directory(drive_ / "D");
-  Install("HELP /N");
-  const uint32_t in_memory = ResidentBytes();
-  // Room for the image, not for the memory under it as well.
-  cfg_.drives['D'].root = drive_ / "D";
-  cfg_.drives['D'].size_limit = in_memory;
-  EXPECT_EQ(Install("HELP /D /S D:\\"), "Installing RIREV with swap files in D:\\");
-  Type("CLS<Enter>FILLER<Enter>");
-  const std::vector<std::string> before = Grid();
-  const size_t from = ToneCount();
-  Type("<LShift+F1>");
-  EXPECT_EQ(TonesSince(from), (std::vector<std::pair<int, int>>{{400, 200}}));
-  EXPECT_EQ(Grid(), before);
-  Type("x");
-  EXPECT_EQ(Row(4), "Pattern intact") << h_->Text();
-  EXPECT_GT(ResidentBytes(), 0u);  // still there, and still removable
-  Type("CLS<Enter>RIREV /U<Enter>");
-  EXPECT_EQ(Row(4), "RIREV removed from memory");
-}
-
-TEST_F(RirevSwapTest, AnImageThatCannotBeReadInPutsTheMemoryBackAndRefusesThePopup) {
-  Install("HELP /D");
-  // Cut short: reading it in covers part of the memory, then fails.
-  const std::filesystem::path image = drive_ / "RIREV.SW1";
-  std::filesystem::resize_file(image, std::filesystem::file_size(image) / 2);
-  Type("CLS<Enter>FILLER<Enter>");
-  const std::vector<std::string> before = Grid();
-  const size_t from = ToneCount();
-  Type("<LShift+F1>");
-  EXPECT_EQ(TonesSince(from), (std::vector<std::pair<int, int>>{{400, 200}}));
-  EXPECT_EQ(Grid(), before);
-  Type("x");
-  EXPECT_EQ(Row(4), "Pattern intact") << h_->Text();
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;  // RIREV installed, the program under the pop-up started
+    std::function<void()> after;    // what else holds once the pop-up was refused
+  };
+  const Case cases[] = {
+      {"a later program's handler lies under the image",
+       [&] {
+         Install("HELP");
+         Type("CLS<Enter>HOOK1C<Enter>CLS<Enter>ECHO Alpha");
+       },
+       [&] {
+         // With everything in memory nothing lies under it.
+         Install("HELP /N");
+         Type("CLS<Enter>HOOK1C<Enter>CLS<Enter>ECHO Alpha<LShift+F1>");
+         EXPECT_TRUE(HasRow("═ Alpha ═")) << h_->Text();
+       }},
+      {"no room to save the memory under the image",
+       [&] {
+         Install("HELP /N");
+         const uint32_t in_memory = ResidentBytes();
+         // Room for the image, not for the memory under it as well.
+         cfg_.drives['D'].root = drive_ / "D";
+         cfg_.drives['D'].size_limit = in_memory;
+         EXPECT_EQ(Install("HELP /D /S D:\\"), "Installing RIREV with swap files in D:\\");
+         Type("CLS<Enter>FILLER<Enter>");
+       },
+       [&] {
+         Type("x");
+         EXPECT_EQ(Row(4), "Pattern intact") << h_->Text();
+         EXPECT_GT(ResidentBytes(), 0u);  // still there, and still removable
+         Type("CLS<Enter>RIREV /U<Enter>");
+         EXPECT_EQ(Row(4), "RIREV removed from memory");
+       }},
+      {"an image that cannot be read in (the memory is put back)",
+       [&] {
+         Install("HELP /D");
+         // Cut short: reading it in covers part of the memory, then fails.
+         const std::filesystem::path image = drive_ / "RIREV.SW1";
+         std::filesystem::resize_file(image, std::filesystem::file_size(image) / 2);
+         Type("CLS<Enter>FILLER<Enter>");
+       },
+       [&] {
+         Type("x");
+         EXPECT_EQ(Row(4), "Pattern intact") << h_->Text();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    const std::vector<std::string> before = Grid();
+    const size_t from = ToneCount();
+    Type("<LShift+F1>");
+    EXPECT_EQ(TonesSince(from), (std::vector<std::pair<int, int>>{{400, 200}}));
+    EXPECT_EQ(Grid(), before);
+    c.after();
+  }
 }
 
 TEST_F(RirevSwapTest, AnImageThatCannotBeWrittenBackEndsRirevAfterThePopup) {
