@@ -103,10 +103,10 @@ void KeyboardBios::KeyStatus(Regs& r, bool extended) {
 // the next event there keeps the host from spinning. A native loop waits at
 // its first idle poll (its steps are paced by events: WINDEMO's windows move
 // once a tick); an x86 program's loop only after kIdlePollsBeforeWaiting of
-// them in a row, so a delay timed by counting checks runs at its own speed. A single check (a
-// program testing the BIOS at start-up), and a check between pieces of other
-// work (DOS looking for Ctrl-C after each character it writes, a program
-// computing between its checks), answer at once.
+// them in a row, so a delay timed by counting checks runs at its own speed.
+// A single check (a program testing the BIOS at start-up), and a check
+// between pieces of other work (DOS looking for Ctrl-C after each character
+// it writes, a program computing between its checks), answer at once.
 bool KeyboardBios::IdlePoll() const {
   return last_empty_ && m_.Now() - last_empty_->at < kPollWindow &&
          kbc_.bytes_delivered() == last_empty_->bytes && m_.work() == last_empty_->work &&
