@@ -278,7 +278,8 @@ TEST_F(HelpkitTest, NamesDosWouldCutAreRefused) {
   const std::string refused = " - refused: not an 8.3 DOS name";
   EXPECT_EQ(RowsFrom("  LONGFILENAME.TXT"),
             (std::vector<std::string>{"  LONGFILENAME.TXT" + refused, "  NOTES.TEXT" + refused,
-                                      "  LONGSUBDIR\\A.TXT" + refused, "  SHORT.TXT", "3 file(s) not unpacked.", "", "C:\\KIT>"}));
+                                      "  LONGSUBDIR\\A.TXT" + refused, "  SHORT.TXT", "3 file(s) not unpacked.", "",
+                                      "C:\\KIT>"}));
 }
 
 // Every cross-reference of the database leads to a topic with text (or to

@@ -96,14 +96,37 @@ Options RealClock(std::vector<std::string> args) {
   return p.options;
 }
 
-TEST(Session, ASmallTerminalShowsTypedTextOnThePcsBottomRow) {
-  const Options o = RealClock({"--until-idle"});
-  HistoryDisplay display;
+// A session with the bottom-row typist on a console of a given size, and
+// keys typed into its input from another thread while it runs.
+struct TypedSession {
+  TypedSession(Display& display, ConsoleSize size, std::vector<std::string> args = {})
+      : options(RealClock(std::move(args))),
+        console(size),
+        session(options, display, input, console, BottomRowTypist) {}
+  // Runs the session while each piece of `pieces` is typed after `gap`; its exit status.
+  int RunTyping(const std::vector<std::string>& pieces, std::chrono::milliseconds gap) {
+    std::thread typist([&] {
+      for (const std::string& piece : pieces) {
+        std::this_thread::sleep_for(gap);
+        input.Type(piece);
+      }
+    });
+    const int status = session.Run();
+    typist.join();
+    return status;
+  }
+
+  const Options options;
   PipeInput input;
-  FixedConsole console({60, 20});
-  Session s(o, display, input, console, BottomRowTypist);
-  s.AddScript("hello");
-  ASSERT_EQ(s.Run(), 0) << s.messages();
+  FixedConsole console;
+  Session session;
+};
+
+TEST(Session, ASmallTerminalShowsTypedTextOnThePcsBottomRow) {
+  HistoryDisplay display;
+  TypedSession t(display, {60, 20}, {"--until-idle"});
+  t.session.AddScript("hello");
+  ASSERT_EQ(t.session.Run(), 0) << t.session.messages();
 
   const Frame& g = display.grid.grid;
   ASSERT_EQ(g.cols, 60);
@@ -119,20 +142,9 @@ TEST(Session, ASmallTerminalShowsTypedTextOnThePcsBottomRow) {
 }
 
 TEST(Session, TheMenuIsDrawnInsideASmallTerminalAndPowersOff) {
-  const Options o = RealClock({});
   HistoryDisplay display;
-  PipeInput input;
-  FixedConsole console({40, 12});
-  Session s(o, display, input, console, BottomRowTypist);
-  std::thread typist([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    input.Type("\x1d");  // Ctrl+]
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    input.Type("p");
-  });
-  const int status = s.Run();
-  typist.join();
-  EXPECT_EQ(status, 0) << s.messages();
+  TypedSession t(display, {40, 12});
+  EXPECT_EQ(t.RunTyping({"\x1d", "p"}, std::chrono::milliseconds(200)), 0) << t.session.messages();  // Ctrl+], P
   bool menu_seen = false;
   for (const std::string& text : display.shown) {
     if (text.find("power off") == std::string::npos) continue;
@@ -147,22 +159,14 @@ TEST(Session, TheMenuIsDrawnInsideASmallTerminalAndPowersOff) {
 // Every choice of the menu says on the bottom row what it did, the keys
 // it sends to the PC included.
 TEST(Session, EveryMenuChoiceSaysWhatItDid) {
-  const Options o = RealClock({});
   HistoryDisplay display;
-  PipeInput input;
-  FixedConsole console({80, 25});
-  Session s(o, display, input, console, BottomRowTypist);
-  std::thread typist([&] {
-    for (const char* choice : {"n", "c", "s", "b", "]", "p"}) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      input.Type("\x1d");  // Ctrl+]
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      input.Type(choice);
-    }
-  });
-  const int status = s.Run();
-  typist.join();
-  EXPECT_EQ(status, 0) << s.messages();
+  TypedSession t(display, {80, 25});
+  std::vector<std::string> keys;
+  for (const char* choice : {"n", "c", "s", "b", "]", "p"}) {
+    keys.emplace_back("\x1d");  // Ctrl+]
+    keys.emplace_back(choice);
+  }
+  EXPECT_EQ(t.RunTyping(keys, std::chrono::milliseconds(150)), 0) << t.session.messages();
   for (const char* said : {"Num Lock pressed", "Caps Lock pressed", "Scroll Lock pressed",
                            "Ctrl+Break sent to the PC", "Ctrl+] sent to the PC"}) {
     bool seen = false;
@@ -178,19 +182,11 @@ TEST(Session, EveryMenuChoiceSaysWhatItDid) {
 // of waiting, the host thread wakes only for the start (the first pictures,
 // the end of the keyboard protocol's question) and for the keys at the end.
 TEST(Session, AnIdlePcDoesNotWakeTheHost) {
-  const Options o = RealClock({});
   RecordingDisplay display;
-  PipeInput input;
-  FixedConsole console({80, 25});
-  Session s(o, display, input, console, BottomRowTypist);
-  std::thread typist([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    input.Type("\x1dp");
-  });
-  EXPECT_EQ(s.Run(), 0) << s.messages();
-  typist.join();
-  EXPECT_LE(s.wakeups(), 10);
-  std::cout << "wake-ups: " << s.wakeups() << "\n";
+  TypedSession t(display, {80, 25});
+  EXPECT_EQ(t.RunTyping({"\x1dp"}, std::chrono::milliseconds(1500)), 0) << t.session.messages();
+  EXPECT_LE(t.session.wakeups(), 10);
+  std::cout << "wake-ups: " << t.session.wakeups() << "\n";
 }
 
 }  // namespace

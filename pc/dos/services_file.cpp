@@ -147,7 +147,8 @@ void Open(Dos& d, Regs& r) {
   if (fd < 0) return d.Fail(r, FromErrno(errno));
   OpenFile f;
   f.fd = fd;
-  if (struct stat st {}; ::fstat(fd, &st) == 0) f.entry_size = uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
+  if (struct stat st {}; ::fstat(fd, &st) == 0)
+    f.entry_size = uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
   f.drive = p.drive;
   f.mode = mode;
   f.name = p.DosPath();
