@@ -92,7 +92,8 @@ bool Compiler::Warning(const std::string& message) {
     DropOutput();
     return false;
   }
-  Report(kClearLine);
+  // The question is cleared away where it can be; elsewhere its line ends.
+  Report(io_.RedrawsInPlace() ? kClearLine : "\r\n");
   return true;
 }
 

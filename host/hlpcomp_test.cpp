@@ -78,7 +78,10 @@ TEST_F(HostToolTest, CompilesLikeTheDosProgramAndDumps) {
   Result r = Run(HLPCOMP_EXE, "help");
   ASSERT_EQ(r.code, 0) << r.err;
   // Input is not a terminal: the pause does not wait.
-  EXPECT_NE(r.err.find("Press any key to continue, <Esc> to quit"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Press any key to continue, <Esc> to quit\nWARNING: "), std::string::npos) << r.err;
+  // Into a file nothing is drawn in place.
+  EXPECT_EQ(r.err.find_first_of("\r\b"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find_first_of("\r\b"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("WARNING"), std::string::npos);
   EXPECT_EQ(r.out.find("\r\n"), std::string::npos) << "line ends are LF";
   EXPECT_EQ(r.err.find("\r\n"), std::string::npos);
