@@ -59,9 +59,8 @@ UnpackResult Unpack(std::span<const uint8_t> archive, const Member& m, std::vect
 size_t ArchiveStart(std::span<const uint8_t> file) {
   if (file.size() < pc::abi::kExeHeaderSize) return 0;
   const pc::abi::ExeHeader h = pc::abi::DecodeExeHeader(file.first<pc::abi::kExeHeaderSize>());
-  if (h.signature != pc::abi::kExeSignature || h.pages == 0) return 0;
-  const unsigned last = h.last_page_bytes;
-  const size_t end = size_t(h.pages) * 512 - (last ? 512 - last : 0);
+  if (h.signature != pc::abi::kExeSignature || h.pages == 0 || h.last_page_bytes >= 512) return 0;
+  const size_t end = size_t(pc::abi::ExeImageBytes(h));
   return end <= file.size() ? end : 0;
 }
 

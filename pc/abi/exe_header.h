@@ -40,6 +40,26 @@ static_assert(offsetof(ExeHeader, overlay) == 26);
 
 inline constexpr uint16_t kExeSignature = 0x5A4D;  // 'M' at offset 0, 'Z' at 1
 
+// Bytes of header and load module that the header declares: its pages less
+// what the last one leaves unused (last_page_bytes 0: a full page). Taken
+// as written: a loader refuses 0 pages and last_page_bytes of 512 or more
+// before it trusts the size.
+inline constexpr int32_t ExeImageBytes(const ExeHeader& h) {
+  const int32_t full = int32_t(h.pages) * 512;
+  return h.last_page_bytes == 0 ? full : full - (512 - int32_t(h.last_page_bytes));
+}
+
+// Sets pages and last_page_bytes for an image of `bytes`. False, with the
+// header unchanged, when the size is negative or the page count does not
+// fit its word.
+inline constexpr bool SetExeImageBytes(ExeHeader& h, int32_t bytes) {
+  const int32_t pages = (bytes + 511) / 512;
+  if (bytes < 0 || pages > 0xFFFF) return false;
+  h.pages = uint16_t(pages);
+  h.last_page_bytes = uint16_t(bytes % 512);
+  return true;
+}
+
 // The header's words in file order.
 inline std::array<uint16_t, kExeHeaderSize / 2> ExeHeaderWords(const ExeHeader& h) {
   return {h.signature,  h.last_page_bytes, h.pages,        h.reloc_count, h.header_paragraphs,

@@ -53,7 +53,7 @@ DosError ParseImage(std::span<const uint8_t> file, bool exe_name, LoadImage& out
   const ExeHeader h = abi::DecodeExeHeader(file.first<abi::kExeHeaderSize>());
   const uint16_t last = h.last_page_bytes, relocs = h.reloc_count, reloc_at = h.reloc_offset;
   if (h.pages == 0 || last >= 512) return DosError::BadFormat;
-  const uint32_t image = uint32_t(h.pages) * 512 - (last ? 512 - last : 0);
+  const uint32_t image = uint32_t(abi::ExeImageBytes(h));
   const uint32_t header_bytes = uint32_t(h.header_paragraphs) * 16;
   if (image > file.size() || header_bytes < sizeof(ExeHeader) || header_bytes > image)
     return DosError::BadFormat;
@@ -93,8 +93,7 @@ std::vector<uint8_t> BuildExecutable(const ExeSpec& exe) {
       kHeaderBytes + module.size() + exe.overlay.size() + name.size() + 2 + sizeof(kBindingMagic), 0);
   ExeHeader h{};
   h.signature = abi::kExeSignature;
-  h.last_page_bytes = uint16_t(image % 512);
-  h.pages = uint16_t((image + 511) / 512);
+  abi::SetExeImageBytes(h, int32_t(image));
   h.header_paragraphs = kHeaderBytes / 16;
   h.min_extra = uint16_t((exe.stack_bytes + 15) / 16 + exe.extra_paragraphs);
   h.max_extra = 0xFFFF;
