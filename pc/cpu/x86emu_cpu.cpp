@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kLiveFlags = flag::Carry | flag::Parity | flag::Aux | flag::Zero | flag::Sign |
                                 flag::Trap | flag::Interrupt | flag::Direction | flag::Overflow;
 constexpr uint8_t kInvalidOpcodeVector = 6;
-constexpr uint8_t kPushf = 0x9C, kPushSp = 0x54;
+constexpr uint8_t kPushf = 0x9C, kPushSp = 0x54, kInt3 = 0xCC, kInt = 0xCD, kInto = 0xCE;
 constexpr uint16_t kFlagsHighNibble = 0xF000;
 constexpr uint8_t kGeneralProtectionVector = 0x0D;
 
@@ -221,14 +221,17 @@ class X86emuCpu final : public Cpu {
     return 0;
   }
 
-  // A word the current instruction writes, as an 8086 would write it: PUSHF
-  // with flags bits 12-15 set, PUSH SP with SP after the decrement (the
-  // engine writes the 286's values). Only these two one-byte opcodes, so a
-  // prefixed one (which no program uses for this) keeps the engine's value.
-  u32 As8086Pushes(u32 value) const {
+  // A word the current instruction writes, as an 8086 would write it: the
+  // flags PUSHF and INT push with bits 12-15 set (INT's first word is the
+  // flags), PUSH SP with SP after the decrement (the engine writes the
+  // 286's values). Only these one-byte opcodes, so a prefixed one (which no
+  // program uses for this) keeps the engine's value.
+  u32 As8086Pushes(u32 value) {
     const auto& x = emu_->x86;
+    const bool first = x.R_TSC != last_written_by_;
+    last_written_by_ = x.R_TSC;
     const uint8_t op = memory_.Read8(FarPtr{x.saved_cs, uint16_t(x.saved_eip)});
-    if (op == kPushf) return value | kFlagsHighNibble;
+    if (op == kPushf || (first && (op == kInt3 || op == kInt || op == kInto))) return value | kFlagsHighNibble;
     if (op == kPushSp) return uint16_t(value - 2);
     return value;
   }
@@ -252,6 +255,7 @@ class X86emuCpu final : public Cpu {
   Memory& memory_;
   CpuHost& host_;
   const bool view_8086_;
+  uint64_t last_written_by_ = ~uint64_t{0};  // the instruction (R_TSC) of the last word written
   x86emu_t* emu_ = nullptr;
   Pending pending_;
 };

@@ -129,8 +129,9 @@ TEST_F(CpuTest, StringInstructionsCopyScanAndStoreBackwards) {
 }
 
 // What a program sees when it tells the processor by its pushes: flags bits
-// 12-15 after POPF of a word with them clear (BX) and with them set (CX), and
-// the word PUSH SP leaves (DX, against SP 0FFFEh before it).
+// 12-15 after POPF of a word with them clear (BX) and with them set (CX), the
+// word PUSH SP leaves (DX, against SP 0FFFEh before it), and the flags in the
+// frame of an INT after POPF of 0 (SI).
 TEST_F(CpuTest, PushesShowTheGenerationsView) {
   const Bytes code = {
       0x31, 0xC0,        // xor ax,ax
@@ -140,9 +141,17 @@ TEST_F(CpuTest, PushesShowTheGenerationsView) {
       0x50, 0x9D,        // push ax; popf
       0x9C, 0x59,        // pushf; pop cx
       0x54, 0x5A,        // push sp; pop dx
+      0x31, 0xC0,        // xor ax,ax
+      0x50, 0x9D,        // push ax; popf
+      0xCD, 0x60,        // int 60h: the handler takes the frame's flags into SI
       0x9C,              // pushf (the stack word checked below)
       kHlt,
   };
+  host.on_int = [](uint8_t, Regs&) { return false; };
+  mem->WriteFar(FarPtr{0, 0x60 * 4}, FarPtr{0x3000, 0});
+  Put(FarPtr{0x3000, 0}, {0x89, 0xE5,        // mov bp,sp
+                          0x8B, 0x76, 0x04,  // mov si,[bp+4]
+                          0xCF});            // iret
   const struct {
     Model model;
     uint16_t cleared, set, push_sp;
@@ -155,6 +164,9 @@ TEST_F(CpuTest, PushesShowTheGenerationsView) {
     EXPECT_EQ(r.bx, c.cleared);
     EXPECT_EQ(r.cx, c.set);
     EXPECT_EQ(r.dx, c.push_sp);
+    EXPECT_EQ(r.si, c.cleared);
+    EXPECT_EQ(mem->Read16(FarPtr{0x1000, 0xFFFA}), 0x1000);  // the frame's CS and IP as written
+    EXPECT_EQ(mem->Read16(FarPtr{0x1000, 0xFFF8}), 0x0115);
     EXPECT_EQ(mem->Read16(FarPtr{0x1000, 0xFFFC}) & 0xF000, c.cleared & 0xF000);
     // Other word writes keep their values.
     EXPECT_EQ(r.sp, 0xFFFC);
