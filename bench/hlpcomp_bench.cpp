@@ -2,7 +2,8 @@
 // of about 30 MB made of the sample help source repeated, side by side with
 // gzip -1 compressing the same source and gzip -dc expanding it, in the
 // same run. Reported per benchmark: the tool's and the standard tool's
-// median times and the median ratio of the two.
+// median times, the median ratio of the two, and the machine's load
+// average at the end (the tools use several threads, gzip one).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -153,6 +155,10 @@ void SideBySide(benchmark::State& state, GeneratedSource& src, const std::vector
   state.counters["tool_ms"] = Median(tools) * 1e3;
   state.counters["standard_ms"] = Median(standards) * 1e3;
   state.counters["ratio"] = Median(ratios);  // goal: 1.0 or less
+  // The tools run on several threads, the standard ones on one: on a busy
+  // machine the ratio says as much about the load as about the tools.
+  double load[1] = {0};
+  if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
 
 GeneratedSource& Source() {
