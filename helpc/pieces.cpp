@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bitset>
 #include <memory>
+#include <cstring>
 #include <mutex>
 
 #include "helpc/compiler.h"
@@ -60,8 +61,15 @@ bool Compiler::ReadWhole(const std::string& name, SourceFile& file) {
     io_.Close(h);
     return false;
   }
-  // The size seen now is read in place; a file that grows meanwhile is read to its end.
+  // The size seen now is read in place; a file that grows meanwhile is read
+  // to its end. The buffer's pages are first touched on the runner's
+  // threads: taking fresh pages costs more than copying the file into them.
   file.bytes.resize(size_t(size) + kReadPiece);
+  constexpr size_t kTouchPiece = size_t(1) << 20;
+  runner_->Run((file.bytes.size() + kTouchPiece - 1) / kTouchPiece, [&](size_t i) {
+    const size_t from = i * kTouchPiece;
+    std::memset(file.bytes.data() + from, 0, std::min(kTouchPiece, file.bytes.size() - from));
+  });
   size_t at = 0;
   bool ok = true;
   for (;;) {

@@ -8,12 +8,12 @@
 
 namespace helpc {
 
-void CutAtEndMark(std::vector<uint8_t>& bytes) {
+void CutAtEndMark(SourceBytes& bytes) {
   const void* mark = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0x1A, bytes.size());
   if (mark) bytes.resize(size_t(static_cast<const uint8_t*>(mark) - bytes.data()));
 }
 
-std::vector<size_t> PieceStarts(const std::vector<uint8_t>& bytes, size_t piece_bytes) {
+std::vector<size_t> PieceStarts(const SourceBytes& bytes, size_t piece_bytes) {
   std::vector<size_t> starts{0};
   const size_t step = std::max<size_t>(piece_bytes, 1);
   for (size_t at = step; at < bytes.size();) {
@@ -49,7 +49,7 @@ const uint8_t* FindLineEnd(const uint8_t* p, const uint8_t* end) {
 
 }  // namespace
 
-bool NextLine(const std::vector<uint8_t>& bytes, size_t& pos, size_t to, size_t& start, size_t& length) {
+bool NextLine(const SourceBytes& bytes, size_t& pos, size_t to, size_t& start, size_t& length) {
   if (pos >= to) return false;
   const uint8_t* const base = bytes.data();
   const uint8_t* const brk = FindLineEnd(base + pos, base + to);

@@ -6,10 +6,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace helpc {
+
+// An allocator that leaves new bytes as they are, so a buffer the size of a
+// file is not written over once before the file is read into it.
+template <typename T>
+struct NoInitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = NoInitAllocator<U>;
+  };
+  NoInitAllocator() = default;
+  template <typename U>
+  NoInitAllocator(const NoInitAllocator<U>&) {}
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using SourceBytes = std::vector<uint8_t, NoInitAllocator<uint8_t>>;
 
 struct SourceMark {
   enum class Kind : uint8_t { Topic, Wrap, NoWrap, Width, Include };
@@ -23,7 +46,7 @@ struct SourceMark {
 
 struct SourceFile {
   std::string name;  // as opened
-  std::vector<uint8_t> bytes;
+  SourceBytes bytes;
   uint32_t lines = 0;
   std::vector<SourceMark> marks;
   bool odd = false;  // an odd number of 05h in all of its text lines
@@ -38,13 +61,13 @@ struct SourceSpan {
 };
 
 // Cuts `bytes` at its first 1Ah (the end of the file for the reader).
-void CutAtEndMark(std::vector<uint8_t>& bytes);
+void CutAtEndMark(SourceBytes& bytes);
 // Starts of about `pieces` byte ranges of `bytes`, each but the first
 // starting just after a LF (so at the start of a line); the first is 0.
-std::vector<size_t> PieceStarts(const std::vector<uint8_t>& bytes, size_t piece_bytes);
+std::vector<size_t> PieceStarts(const SourceBytes& bytes, size_t piece_bytes);
 // The next line that starts in bytes[pos, to), where `to` is the end of the
 // bytes or just after a LF: its start and length (at most kMaxLine), and
 // `pos` moves past its line end. False when no line starts there.
-bool NextLine(const std::vector<uint8_t>& bytes, size_t& pos, size_t to, size_t& start, size_t& length);
+bool NextLine(const SourceBytes& bytes, size_t& pos, size_t to, size_t& start, size_t& length);
 
 }  // namespace helpc
