@@ -195,6 +195,31 @@ void WriteChar(Dos& d, Regs& r) {
   r.set_al(r.dl());
 }
 
+// 03h: a character from the standard auxiliary device (handle 3) into AL;
+// none there is 1Ah, the end of a file. 04h/05h: DL to the standard
+// auxiliary device and the standard printer (handle 4).
+void AuxInput(Dos& d, Regs& r) {
+  uint16_t got = 0;
+  const FarPtr at{kKernelSegment, kByteBuffer};
+  if (d.ReadHandle(r, 3, at, 1, got) != DosError::None || got == 0) return r.set_al(0x1A);
+  r.set_al(d.mem().Read8(at));
+}
+
+void AuxOutput(Dos& d, Regs& r) {
+  const char c = char(r.dl());
+  d.WriteHandleBytes(r, 3, std::string_view(&c, 1));
+  d.PollBreak(r);
+}
+
+void PrinterOutput(Dos& d, Regs& r) {
+  const char c = char(r.dl());
+  const FarPtr at{kKernelSegment, kByteBuffer};
+  d.mem().Write8(at, uint8_t(c));
+  uint16_t put = 0;
+  d.WriteHandle(r, 4, at, 1, put);
+  d.PollBreak(r);
+}
+
 // 06h: direct console I/O: DL = FFh reads a character if one is ready
 // (ZF set when none), any other DL is written.
 void DirectIo(Dos& d, Regs& r) {
@@ -287,6 +312,9 @@ void FlushAndRead(Dos& d, Regs& r) {
 void AddConsoleServices(ServiceTable& t) {
   t[0x01] = ReadEcho;
   t[0x02] = WriteChar;
+  t[0x03] = AuxInput;
+  t[0x04] = AuxOutput;
+  t[0x05] = PrinterOutput;
   t[0x06] = DirectIo;
   t[0x07] = ReadRaw;
   t[0x08] = ReadNoEcho;

@@ -170,6 +170,7 @@ class Dos : public Component {
 
   // State (plain members: the services read and write them).
   FarPtr dta;
+  FarPtr case_map;  // the country information's case map routine, made when first asked for
   uint8_t default_drive = 2;
   bool break_check = false;
   bool verify = false;
@@ -242,6 +243,8 @@ void AddFcbServices(ServiceTable& t);      // fcb_names.cpp
 void AddFcbFileServices(ServiceTable& t);  // fcb_files.cpp
 void AddFcbSearchServices(ServiceTable& t);  // fcb_search.cpp
 void AddOpenServices(ServiceTable& t);     // services_open.cpp
+void AddCountryServices(ServiceTable& t);  // services_country.cpp
+void AddHandleServices(ServiceTable& t);   // services_handles.cpp
 
 // Parses a file name at text[pos] into an FCB's drive byte and 8.3 name
 // (function 29h; `control` is its AL) and moves pos past it. Returns 00h,

@@ -57,6 +57,8 @@ Dos::Dos(Pc& pc)
   AddFcbFileServices(services_);
   AddFcbSearchServices(services_);
   AddOpenServices(services_);
+  AddCountryServices(services_);
+  AddHandleServices(services_);
 }
 
 Dos::~Dos() {
@@ -89,6 +91,7 @@ void Dos::Boot(Pc&) {
   mem().Write8(FarPtr{kKernelSegment, kIretOffset}, kIretOpcode);
   // A block device header for INT 24h's BP:SI: next = FFFF:FFFF, attribute 0.
   mem().WriteFar(FarPtr{kKernelSegment, kBlockDeviceHeader}, FarPtr{0xFFFF, 0xFFFF});
+  mem().Write8(FarPtr{kKernelSegment, kMediaByte}, 0xF8);
   arena_.Init();
   const FarPtr lol{kKernelSegment, kListOfLists};
   mem().Write16(lol.Plus(abi::lol::kFirstMcb), kFirstMcb);

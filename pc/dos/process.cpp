@@ -364,7 +364,7 @@ void Dos::Terminate(uint8_t code, ExitType type, uint16_t keep_paragraphs) {
       machine().ReleaseRoutines((uint32_t(psp) + keep) << 4, ((uint32_t(psp) + old) << 4) - 1);
     it->second.resident = true;
   } else {
-    for (uint16_t h = 0; h < p.handle_count && h < sizeof p.jft; ++h) {
+    for (uint16_t h = 0; h < p.handle_count; ++h) {  // a table moved by 67h may hold more
       const std::optional<int> sft = SftOf(h);
       if (!sft) continue;
       SetHandle(psp, h, kJftFree);

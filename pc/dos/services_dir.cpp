@@ -78,6 +78,21 @@ void FreeSpace(Dos& d, Regs& r) {
   r.dx = uint16_t(std::min<uint64_t>(total / cluster, 0xFFFF));
 }
 
+// 1Bh (default drive) and 1Ch (drive DL, 0 = default): allocation
+// information: AL sectors per cluster, CX bytes per sector, DX clusters,
+// DS:BX at the media byte (F8h, a fixed disk); AL = FFh for a bad drive.
+void AllocationInfo(Dos& d, Regs& r) {
+  Regs q = r;
+  q.set_dl(r.ah() == 0x1B ? 0 : r.dl());
+  FreeSpace(d, q);
+  if (q.ax == 0xFFFF) return r.set_al(0xFF);
+  r.set_al(uint8_t(q.ax));
+  r.cx = q.cx;
+  r.dx = q.dx;
+  r.ds = kKernelSegment;
+  r.bx = kMediaByte;
+}
+
 // 39h: make directory DS:DX.
 void MakeDir(Dos& d, Regs& r) {
   ResolvedPath p;
@@ -222,6 +237,8 @@ void Rename(Dos& d, Regs& r) {
 }  // namespace
 
 void AddDirServices(ServiceTable& t) {
+  t[0x1B] = AllocationInfo;
+  t[0x1C] = AllocationInfo;
   t[0x36] = FreeSpace;
   t[0x39] = MakeDir;
   t[0x3A] = RemoveDir;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 
@@ -124,6 +125,30 @@ void CreateFile(Dos& d, Regs& r, bool must_be_new) {
 void Create(Dos& d, Regs& r) { CreateFile(d, r, false); }
 // 5Bh: create a new file; an existing one is an error.
 void CreateNew(Dos& d, Regs& r) { CreateFile(d, r, true); }
+
+// 5Ah: create a file of a new name in the directory DS:DX names (ending
+// in a backslash, or empty for the current one), with attributes CX; the
+// name is appended to the string at DS:DX, which has room for it.
+void CreateTemporary(Dos& d, Regs& r) {
+  const FarPtr at{r.ds, r.dx};
+  const std::string given = d.mem().ReadAsciiz(at, kMaxPathLength + 1);
+  std::string dir = given;
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
+  if (dir.size() + 8 > kMaxPathLength) return d.Fail(r, DosError::PathNotFound);
+  const Regs asked = r;
+  // Names in hexadecimal from the clock, the next one while one is taken.
+  const uint32_t base = uint32_t(d.machine().Now() * 2654435761u);
+  for (uint32_t n = 0; n < 0x100; ++n) {
+    char name[9];
+    std::snprintf(name, sizeof name, "%08X", base + n * 40503u);
+    d.mem().WriteAsciiz(at, dir + name);
+    r = asked;
+    CreateFile(d, r, true);
+    if (!r.cf()) return;
+    if (r.ax != uint16_t(DosError::FileExists)) break;
+  }
+  d.mem().WriteAsciiz(at, given);
+}
 
 // 3Dh: open a file with the access mode in AL (bits 0-2; bit 7 = not inherited).
 void Open(Dos& d, Regs& r) {
@@ -575,6 +600,7 @@ void AddFileServices(ServiceTable& t) {
   t[0x45] = Dup;
   t[0x46] = ForceDup;
   t[0x57] = FileTime;
+  t[0x5A] = CreateTemporary;
   t[0x5B] = CreateNew;
 }
 

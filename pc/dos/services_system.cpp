@@ -199,7 +199,11 @@ void ExtendedError(Dos& d, Regs& r) {
 
 }  // namespace
 
+// 18h, 1Dh, 1Eh, 20h: functions of CP/M that DOS keeps doing nothing (AL 00h).
+void NullFunction(Dos&, Regs& r) { r.set_al(0); }
+
 void AddSystemServices(ServiceTable& t) {
+  for (size_t n : {0x18u, 0x1Du, 0x1Eu, 0x20u}) t[n] = NullFunction;
   t[0x0D] = DiskReset;
   t[0x0E] = SelectDrive;
   t[0x19] = GetDrive;

@@ -13,7 +13,9 @@ add_library(pc_dos STATIC
   dos/search.cpp
   dos/services_dir.cpp
   dos/services_file.cpp
+  dos/services_handles.cpp
   dos/services_memory.cpp
+  dos/services_country.cpp
   dos/services_open.cpp
   dos/services_system.cpp
 )

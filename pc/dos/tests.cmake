@@ -8,6 +8,7 @@ dospc_test(pc_dos_test
   tests/dos_file_test.cpp
   tests/dos_kernel_test.cpp
   tests/dos_memory_test.cpp
+  tests/dos_misc_test.cpp
   tests/dos_process_test.cpp
   tests/dos_program_heap_test.cpp
   tests/dos_standins_test.cpp

@@ -42,6 +42,7 @@ const Probe kProbes[] = {
     {"fcb", {"FCB.COM"}, {"FCB > OUT.TXT"}},
     {"load", {"LOAD.COM", "CHILD.COM", "OVL.BIN", "OVLEXE.EXE"}, {"LOAD > OUT.TXT"}},
     {"ioctl", {"IOCTL.COM"}, {"IOCTL > OUT.TXT"}},
+    {"misc", {"MISC.COM"}, {"MISC > OUT.TXT"}},
     {"tsr", {"TSR.COM", "TSRCHK.COM"}, {"TSR>NUL", "TSRCHK>OUT.TXT"}},
 };
 
