@@ -31,12 +31,7 @@ Regs Rename(Calls& k, std::string_view from, std::string_view to) {
 
 // Every name a find-first/next over `pattern` returns.
 std::vector<std::string> Names(ProgramContext& ctx, Calls& k, std::string_view pattern) {
-  const FarPtr dta = *ctx.HeapAlloc(64);
-  Regs q;
-  q.ax = 0x1A00;
-  q.ds = dta.segment;
-  q.dx = dta.offset;
-  k.Int(0x21, q);
+  const FarPtr dta = k.NewDta();
   std::vector<std::string> out;
   for (Regs f = k.WithName(0x4E00, pattern, 0x10); !f.cf(); f = k.Dos(0x4F00))
     out.push_back(ctx.machine.mem().ReadAsciiz(dta.Plus(30)));

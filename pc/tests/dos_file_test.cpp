@@ -50,12 +50,7 @@ TEST_F(Files, HandleCallsOnMixedCaseHostNames) {
     cwd = k.Int(0x21, q);
     tail = ctx.machine.mem().ReadAsciiz(buf);
     // Directory search over the mixed-case names.
-    const FarPtr dta = *ctx.HeapAlloc(64);
-    q = Regs{};
-    q.ax = 0x1A00;
-    q.ds = dta.segment;
-    q.dx = dta.offset;
-    k.Int(0x21, q);
+    const FarPtr dta = k.NewDta();
     for (Regs f = k.WithName(0x4E00, "*.*", 0x10); !f.cf(); f = k.Dos(0x4F00))
       found.push_back(ctx.machine.mem().ReadAsciiz(dta.Plus(30)));
     deleted = k.WithName(0x4100, "\\SubDir\\Moved.Txt");
@@ -262,12 +257,7 @@ TEST_F(Files, FindFirstWildcards) {
   std::vector<std::string> with_dirs;
   AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
     Calls k(ctx);
-    const FarPtr dta = *ctx.HeapAlloc(64);
-    Regs q;
-    q.ax = 0x1A00;
-    q.ds = dta.segment;
-    q.dx = dta.offset;
-    k.Int(0x21, q);
+    const FarPtr dta = k.NewDta();
     for (size_t i = 0; i < cases.size(); ++i)
       for (Regs f = k.WithName(0x4E00, cases[i].first, 0); !f.cf(); f = k.Dos(0x4F00))
         found[i].push_back(ctx.machine.mem().ReadAsciiz(dta.Plus(30)));
@@ -294,12 +284,7 @@ TEST_F(Files, AListingShowsAWrittenFilesEntryUntilItIsClosed) {
   Sizes open_sizes, closed_sizes;
   AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
     Calls k(ctx);
-    const FarPtr dta = *ctx.HeapAlloc(64);
-    Regs q;
-    q.ax = 0x1A00;
-    q.ds = dta.segment;
-    q.dx = dta.offset;
-    k.Int(0x21, q);
+    const FarPtr dta = k.NewDta();
     auto list = [&](Sizes& out) {
       for (Regs f = k.WithName(0x4E00, "*.TXT", 0); !f.cf(); f = k.Dos(0x4F00))
         out.emplace_back(ctx.machine.mem().ReadAsciiz(dta.Plus(30)), ctx.machine.mem().Read32(dta.Plus(26)));

@@ -67,6 +67,16 @@ class Calls {
     q.ds = q.es = ctx_.psp;
     return Int(0x21, q);
   }
+  // A 64-byte disk transfer area in the program's heap, made the current one (1Ah).
+  FarPtr NewDta() {
+    const FarPtr dta = *ctx_.HeapAlloc(64);
+    Regs q;
+    q.ax = 0x1A00;
+    q.ds = dta.segment;
+    q.dx = dta.offset;
+    Int(0x21, q);
+    return dta;
+  }
   // A zero-terminated string in the program's heap.
   FarPtr Str(std::string_view s) {
     const FarPtr p = *ctx_.HeapAlloc(uint32_t(s.size() + 1));
