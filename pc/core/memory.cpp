@@ -1,6 +1,7 @@
 #include "pc/core/memory.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace pc {
 
@@ -11,10 +12,20 @@ std::string FarPtr::ToString() const {
 }
 
 void Memory::ReadBytes(FarPtr p, std::span<uint8_t> out) const {
+  if (out.empty()) return;
+  if (const uint8_t* at = Contiguous(p, out.size())) {
+    std::memcpy(out.data(), at, out.size());
+    return;
+  }
   for (size_t i = 0; i < out.size(); ++i) out[i] = Read8(p.Plus(int32_t(i)));
 }
 
 void Memory::WriteBytes(FarPtr p, std::span<const uint8_t> in) {
+  if (in.empty()) return;
+  if (uint8_t* at = Contiguous(p, in.size())) {
+    std::memcpy(at, in.data(), in.size());
+    return;
+  }
   for (size_t i = 0; i < in.size(); ++i) Write8(p.Plus(int32_t(i)), in[i]);
 }
 
@@ -25,6 +36,10 @@ std::vector<uint8_t> Memory::ReadBytes(FarPtr p, size_t n) const {
 }
 
 void Memory::Fill(FarPtr p, size_t n, uint8_t v) {
+  if (uint8_t* at = n > 0 ? Contiguous(p, n) : nullptr) {
+    std::memset(at, v, n);
+    return;
+  }
   for (size_t i = 0; i < n; ++i) Write8(p.Plus(int32_t(i)), v);
 }
 

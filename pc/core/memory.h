@@ -102,13 +102,13 @@ class Memory {
 
   // The host bytes of [p, p + n) when they lie in a row (the offset does not
   // wrap inside the segment, nor the linear address at 1 MiB), else null:
-  // the fast path of multi-byte accesses (words, the stack's frames).
-  const uint8_t* Contiguous(FarPtr p, uint16_t n) const {
+  // the fast path of multi-byte accesses (words, the stack's frames, records).
+  const uint8_t* Contiguous(FarPtr p, size_t n) const {
     const uint32_t linear = p.Linear();
-    if (p.offset > 0x10000u - n || linear > kAddressSpace - n) return nullptr;
+    if (n > 0x10000u || p.offset > 0x10000u - n || linear > kAddressSpace - n) return nullptr;
     return &bytes_[linear];
   }
-  uint8_t* Contiguous(FarPtr p, uint16_t n) {
+  uint8_t* Contiguous(FarPtr p, size_t n) {
     return const_cast<uint8_t*>(std::as_const(*this).Contiguous(p, n));
   }
 

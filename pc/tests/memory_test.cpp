@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace pc {
 namespace {
 
@@ -38,6 +40,25 @@ TEST(MemoryTest, DoublewordsAndWordsWrapWhereverTheyCrossAnEdge) {
     EXPECT_EQ(m.Read8(p.Plus(2)), 0xAA) << p.ToString();
     EXPECT_EQ(m.Read8(p.Plus(3)), 0xBB) << p.ToString();
   }
+}
+
+// Runs of bytes (records, strings, fills) wrap as words do, wherever they
+// start; a run of exactly 64 KiB covers its segment once.
+TEST(MemoryTest, ByteRunsWrapInsideTheSegmentAndAt1MiB) {
+  const FarPtr cases[] = {{0x1000, 0xFFFD}, {0x1000, 0x0000}, {0xFFFF, 0x000D}, {0xFFFF, 0x0010}};
+  for (const FarPtr p : cases) {
+    Memory m;
+    const std::vector<uint8_t> run = {1, 2, 3, 4, 5, 6};
+    m.WriteBytes(p, run);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(m.Read8(p.Plus(i)), i + 1) << p.ToString() << " byte " << i;
+    EXPECT_EQ(m.ReadBytes(p, 6), run) << p.ToString();
+    m.Fill(p.Plus(1), 4, 0xEE);
+    EXPECT_EQ(m.ReadBytes(p, 6), (std::vector<uint8_t>{1, 0xEE, 0xEE, 0xEE, 0xEE, 6})) << p.ToString();
+  }
+  Memory m;
+  m.Fill(FarPtr{0x1000, 0x8000}, 0x10000, 0x77);
+  EXPECT_EQ(m.Read8(FarPtr{0x1000, 0x7FFF}), 0x77);  // wrapped round to the segment's start
+  EXPECT_EQ(m.Read8(FarPtr{0x2000, 0x0000}), 0x00);  // the next segment is untouched
 }
 
 TEST(MemoryTest, FarPointersAreStoredOffsetFirst) {
