@@ -42,44 +42,6 @@ RoutineHandle Machine::Register(FarPtr at, std::string owner, std::string descri
 
 // ---- CPU operations ---------------------------------------------------------
 
-void Machine::PushInterruptFrame(Regs& r, uint16_t flags) {
-  const uint16_t frame[3] = {r.ip, r.cs, flags};
-  if (uint8_t* at = mem_.Contiguous(FarPtr{r.ss, uint16_t(r.sp - sizeof frame)}, sizeof frame)) {
-    std::memcpy(at, frame, sizeof frame);
-    r.sp = uint16_t(r.sp - sizeof frame);
-    return;
-  }
-  Push16(r, flags);
-  Push16(r, r.cs);
-  Push16(r, r.ip);
-}
-
-void Machine::PushCallFrame(Regs& r) {
-  Push16(r, r.cs);
-  Push16(r, r.ip);
-}
-
-void Machine::PopFrame(Exit::Kind kind, Regs& r) {
-  if (kind == Exit::Kind::Iret) {
-    uint16_t frame[3];
-    if (const uint8_t* at = mem_.Contiguous(FarPtr{r.ss, r.sp}, sizeof frame)) {
-      std::memcpy(frame, at, sizeof frame);
-      r.ip = frame[0];
-      r.cs = frame[1];
-      r.flags = frame[2];
-      r.sp = uint16_t(r.sp + sizeof frame);
-      return;
-    }
-  }
-  r.ip = Pop16(r);
-  r.cs = Pop16(r);
-  if (kind == Exit::Kind::Iret) {
-    r.flags = Pop16(r);
-  } else if (kind == Exit::Kind::Retf2) {
-    r.sp = uint16_t(r.sp + 2);
-  }
-}
-
 // A guest call made while the model unwinds (a destructor closing a file as
 // a power-off or a program's exit passes through) runs as far as it can. An
 // unwind started inside such a call must not leave it: an exception escaping

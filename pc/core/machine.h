@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -239,10 +240,42 @@ class Machine {
     return entry.routine(r);
   }
   // The frame of an interrupt or a far call: IP, CS and the flags word from
-  // SS:SP up (one store when it does not wrap).
-  void PushInterruptFrame(Regs& r, uint16_t flags);
-  void PushCallFrame(Regs& r);
-  void PopFrame(Exit::Kind kind, Regs& r);
+  // SS:SP up (one store when it does not wrap). Every call pays them.
+  void PushInterruptFrame(Regs& r, uint16_t flags) {
+    const uint16_t frame[3] = {r.ip, r.cs, flags};
+    if (uint8_t* at = mem_.Contiguous(FarPtr{r.ss, uint16_t(r.sp - sizeof frame)}, sizeof frame)) {
+      std::memcpy(at, frame, sizeof frame);
+      r.sp = uint16_t(r.sp - sizeof frame);
+      return;
+    }
+    Push16(r, flags);
+    Push16(r, r.cs);
+    Push16(r, r.ip);
+  }
+  void PushCallFrame(Regs& r) {
+    Push16(r, r.cs);
+    Push16(r, r.ip);
+  }
+  void PopFrame(Exit::Kind kind, Regs& r) {
+    if (kind == Exit::Kind::Iret) {
+      uint16_t frame[3];
+      if (const uint8_t* at = mem_.Contiguous(FarPtr{r.ss, r.sp}, sizeof frame)) {
+        std::memcpy(frame, at, sizeof frame);
+        r.ip = frame[0];
+        r.cs = frame[1];
+        r.flags = frame[2];
+        r.sp = uint16_t(r.sp + sizeof frame);
+        return;
+      }
+    }
+    r.ip = Pop16(r);
+    r.cs = Pop16(r);
+    if (kind == Exit::Kind::Iret) {
+      r.flags = Pop16(r);
+    } else if (kind == Exit::Kind::Retf2) {
+      r.sp = uint16_t(r.sp + 2);
+    }
+  }
   void InterruptPointWork();
   void RunDueEvents(Cycles limit);
   void GuestYield();             // at interrupt points: honour power-off, host requests, budget
