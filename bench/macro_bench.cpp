@@ -4,7 +4,9 @@
 //   same read straight from the BIOS (counter "ratio" of BM_ReadThroughHook
 //   over BM_ReadFromBios; goal at most 1.5), and the same read with the
 //   hook's own work done by hand and no hook (counter "floor": a status
-//   call, a scan of a full table, the read);
+//   call, a scan of a full table, the read), and two parts of that floor
+//   against the read: a status call alone ("status") and an INT of a routine
+//   that does nothing ("call", the machine's own cost of a routine call);
 // - one trigger lookup that scans a full table of 100 triggers in PC memory
 //   and finds nothing, against a plain scan of 100 words in host memory;
 // - the macro editor's cost per key press on lists of 100 and 1000 keys
@@ -62,8 +64,10 @@ struct FullTable {
 // How a read is made: straight from the BIOS, through the hook, or as the
 // hook's own work done by hand with no hook installed (a status call, a
 // scan of a full table, the read): the floor of the hook's cost, whatever
-// a routine call costs in the machine.
-enum class Read { FromBios, ThroughHook, HooksWorkByHand };
+// a routine call costs in the machine. Two parts of that floor on their
+// own: the status call alone, and an INT of a routine that does nothing
+// (the machine's cost of a routine call).
+enum class Read { FromBios, ThroughHook, HooksWorkByHand, StatusOnly, EmptyRoutine };
 
 // Host seconds per read of kReads reads.
 double SecondsPerRead(Read how) {
@@ -79,6 +83,7 @@ double SecondsPerRead(Read how) {
     ctx->heap_org = ctx->heap_ptr = FarPtr{uint16_t(kProgramSegment + 0x10), 0};
     ctx->heap_end = FarPtr{uint16_t(kProgramSegment + 0x1000), 0};
     pc::RoutineArena arena(m, *ctx->HeapAlloc(64), 64, "BENCH");
+    m.SetVector(0x60, arena.Add("nothing", [](pc::Regs&) { return pc::Exit::Iret(); }));
     resident::Runtime runtime(*ctx, arena);
     resident::HookRegistry registry(m);
     macro::MacroEngine engine(runtime, arena, registry);
@@ -91,7 +96,16 @@ double SecondsPerRead(Read how) {
       for (uint16_t t = 1; t <= macro::MaxMacros; ++t) engine.StoreMacro(uint16_t(0x6800 + t), list, "");
     }
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kReads; ++i) {
+    if (how == Read::StatusOnly || how == Read::EmptyRoutine) {
+      PutKey(m.mem(), 0x1E61);  // a key waiting for every status call
+      for (int i = 0; i < kReads; ++i) {
+        pc::Regs q = r;
+        q.ax = 0x0100;
+        m.Int(how == Read::StatusOnly ? 0x16 : 0x60, q);
+        benchmark::DoNotOptimize(q.ax);
+      }
+    }
+    for (int i = 0; how != Read::StatusOnly && how != Read::EmptyRoutine && i < kReads; ++i) {
       PutKey(m.mem(), 0x1E61);
       pc::Regs q = r;
       if (table) {
@@ -116,20 +130,26 @@ void BM_ReadFromBios(benchmark::State& state) {
 BENCHMARK(BM_ReadFromBios)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(3);
 
 // The ratio takes the fastest of a few runs on each side (the machine is
-// shared); "floor" is the hook's own work done by hand against the BIOS read.
+// shared); "floor" is the hook's own work done by hand against the BIOS
+// read, "status" the status call alone and "call" an INT of an empty routine
+// against it.
 void BM_ReadThroughHook(benchmark::State& state) {
-  double hook = 1, bios = 1, by_hand = 1;
+  double hook = 1, bios = 1, by_hand = 1, status = 1, call = 1;
   for (auto _ : state) {
-    hook = bios = by_hand = 1;
+    hook = bios = by_hand = status = call = 1;
     for (int run = 0; run < 5; ++run) {
       hook = std::min(hook, SecondsPerRead(Read::ThroughHook));
       bios = std::min(bios, SecondsPerRead(Read::FromBios));
       by_hand = std::min(by_hand, SecondsPerRead(Read::HooksWorkByHand));
+      status = std::min(status, SecondsPerRead(Read::StatusOnly));
+      call = std::min(call, SecondsPerRead(Read::EmptyRoutine));
     }
     state.SetIterationTime(hook);
   }
   state.counters["ratio"] = hook / bios;
   state.counters["floor"] = by_hand / bios;
+  state.counters["status"] = status / bios;
+  state.counters["call"] = call / bios;
 }
 BENCHMARK(BM_ReadThroughHook)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(1);
 
