@@ -127,7 +127,7 @@ class Compiler {
   bool WriteTables();
   bool WriteBytes(pc::dosapi::Handle h, const std::vector<uint8_t>& bytes);
   void SortTopicMap();
-  bool NameBelow(uint16_t a, uint16_t b) const;
+  bool NameBelow(const std::vector<uint8_t>& upper, uint16_t a, uint16_t b) const;
   bool Finish();
   void Summary();
 

@@ -1,6 +1,7 @@
 // The tables at the start of the help file: allocation, writing, the sort
 // of the topic map, and the finish of a run.
 #include <algorithm>
+#include <cstring>
 
 #include "helpc/compiler.h"
 #include "screen/strings.h"
@@ -58,16 +59,14 @@ bool Compiler::WriteTables() {
 }
 
 // Compares names as the index shows them: through UpperChar, a prefix
-// counting as lower.
-bool Compiler::NameBelow(uint16_t a, uint16_t b) const {
-  const uint8_t* na = &Names[size_t(a - 1) * Header.NameSize];
-  const uint8_t* nb = &Names[size_t(b - 1) * Header.NameSize];
+// counting as lower. `upper` is the name table with every name character
+// through UpperChar.
+bool Compiler::NameBelow(const std::vector<uint8_t>& upper, uint16_t a, uint16_t b) const {
+  const uint8_t* na = &upper[size_t(a - 1) * Header.NameSize];
+  const uint8_t* nb = &upper[size_t(b - 1) * Header.NameSize];
   const size_t la = na[0], lb = nb[0];
-  for (size_t i = 1; i <= la && i <= lb; ++i) {
-    const uint8_t ca = screen::UpperChar(na[i]), cb = screen::UpperChar(nb[i]);
-    if (ca != cb) return ca < cb;
-  }
-  return la < lb;
+  const int order = std::memcmp(na + 1, nb + 1, std::min(la, lb));
+  return order != 0 ? order < 0 : la < lb;
 }
 
 // Shell sort over map[1..S]: indexed topics by index number, then by name;
@@ -75,6 +74,9 @@ bool Compiler::NameBelow(uint16_t a, uint16_t b) const {
 void Compiler::SortTopicMap() {
   const size_t slots = Header.TopicSlots;
   auto named = [this](uint16_t t) { return Header.NameSize != 0 && Names[size_t(t - 1) * Header.NameSize] != 0; };
+  std::vector<uint8_t> upper = Names;
+  for (size_t at = 0; Header.NameSize != 0 && at < upper.size(); at += Header.NameSize)
+    for (size_t i = 1; i <= upper[at] && i < Header.NameSize; ++i) upper[at + i] = screen::UpperChar(upper[at + i]);
   for (size_t i = 0; i < slots; ++i) TopicMap[i] = uint16_t(i + 1);
   size_t gap = slots;
   while (gap > 1) {
@@ -88,7 +90,7 @@ void Compiler::SortTopicMap() {
         if (!named(a)) swap = false;
         else if (!named(b)) swap = true;
         else if (IndexKeys[a - 1] != IndexKeys[b - 1]) swap = IndexKeys[a - 1] < IndexKeys[b - 1];
-        else swap = NameBelow(a, b);
+        else swap = NameBelow(upper, a, b);
         if (swap) {
           std::swap(TopicMap[i], TopicMap[i + gap]);
           exchanged = true;
