@@ -30,8 +30,6 @@ constexpr uint8_t kRecordsDone = 0x00, kEndOfFile = 0x01, kDiskFull = 0x01, kDta
 constexpr uint16_t kStateMark = offsetof(Fcb, reserved), kStateSlot = kStateMark + 1, kStateTag = kStateMark + 2;
 constexpr uint8_t kOpenMark = 'O';
 
-constexpr uint16_t Field(size_t offset) { return uint16_t(offset); }
-
 std::string DrivePath(uint8_t drive, std::string_view padded) {
   return std::string(1, char('A' + drive)) + ":" + FcbFileName(padded);
 }
@@ -131,9 +129,9 @@ void StoreFileFields(Dos& d, FarPtr fcb, int fd) {
   if (::fstat(fd, &st) != 0) return;
   uint16_t time = 0, date = 0;
   ToDosTime(st.st_mtime, time, date);
-  d.mem().Write32(fcb.Plus(Field(offsetof(Fcb, file_size))), uint32_t(std::min<off_t>(st.st_size, 0x7FFFFFFF)));
-  d.mem().Write16(fcb.Plus(Field(offsetof(Fcb, date))), date);
-  d.mem().Write16(fcb.Plus(Field(offsetof(Fcb, time))), time);
+  d.mem().Write32(fcb.Plus(offsetof(Fcb, file_size)), uint32_t(std::min<off_t>(st.st_size, 0x7FFFFFFF)));
+  d.mem().Write16(fcb.Plus(offsetof(Fcb, date)), date);
+  d.mem().Write16(fcb.Plus(offsetof(Fcb, time)), time);
 }
 
 // What open and create set in an FCB besides the file fields.
@@ -141,8 +139,8 @@ void StoreOpenFields(Dos& d, FarPtr fcb, uint8_t drive, const std::string& padde
   Memory& m = d.mem();
   m.Write8(fcb, uint8_t(drive + 1));
   for (size_t i = 0; i < 11; ++i) m.Write8(fcb.Plus(int32_t(1 + i)), uint8_t(padded[i]));
-  m.Write16(fcb.Plus(Field(offsetof(Fcb, block))), 0);
-  m.Write16(fcb.Plus(Field(offsetof(Fcb, record_size))), 128);
+  m.Write16(fcb.Plus(offsetof(Fcb, block)), 0);
+  m.Write16(fcb.Plus(offsetof(Fcb, record_size)), 128);
   StoreFileFields(d, fcb, fd);
 }
 
@@ -150,29 +148,29 @@ void StoreOpenFields(Dos& d, FarPtr fcb, uint8_t drive, const std::string& padde
 
 // The record size; none (0) is taken as 128, and stored so.
 uint16_t RecordSize(Memory& m, FarPtr fcb) {
-  const FarPtr at = fcb.Plus(Field(offsetof(Fcb, record_size)));
+  const FarPtr at = fcb.Plus(offsetof(Fcb, record_size));
   if (m.Read16(at) == 0) m.Write16(at, 128);
   return m.Read16(at);
 }
 
 uint32_t CurrentRecord(const Memory& m, FarPtr fcb) {
-  return uint32_t(m.Read16(fcb.Plus(Field(offsetof(Fcb, block))))) * 128 +
-         m.Read8(fcb.Plus(Field(offsetof(Fcb, record))));
+  return uint32_t(m.Read16(fcb.Plus(offsetof(Fcb, block)))) * 128 +
+         m.Read8(fcb.Plus(offsetof(Fcb, record)));
 }
 
 void SetCurrentRecord(Memory& m, FarPtr fcb, uint32_t n) {
-  m.Write16(fcb.Plus(Field(offsetof(Fcb, block))), uint16_t(n / 128));
-  m.Write8(fcb.Plus(Field(offsetof(Fcb, record))), uint8_t(n % 128));
+  m.Write16(fcb.Plus(offsetof(Fcb, block)), uint16_t(n / 128));
+  m.Write8(fcb.Plus(offsetof(Fcb, record)), uint8_t(n % 128));
 }
 
 // The random record: four bytes for records under 64 bytes, else three.
 uint32_t RandomRecord(const Memory& m, FarPtr fcb, uint16_t size) {
-  const uint32_t n = m.Read32(fcb.Plus(Field(offsetof(Fcb, random))));
+  const uint32_t n = m.Read32(fcb.Plus(offsetof(Fcb, random)));
   return size < 64 ? n : n & 0xFFFFFF;
 }
 
 void SetRandomRecord(Memory& m, FarPtr fcb, uint16_t size, uint32_t n) {
-  const FarPtr at = fcb.Plus(Field(offsetof(Fcb, random)));
+  const FarPtr at = fcb.Plus(offsetof(Fcb, random));
   if (size < 64) return m.Write32(at, n);
   m.Write16(at, uint16_t(n));
   m.Write8(at.Plus(2), uint8_t(n >> 16));
