@@ -130,7 +130,7 @@ void Interpreter::Step() {
   dos_.machine().SleepMs(kLineMs);
 }
 
-void Interpreter::Execute(std::string_view raw, bool redirected) {
+void Interpreter::Execute(std::string_view raw) {
   const CommandLine cl = SplitCommand(raw, IsBuiltin);
   if (cl.name.empty() || cl.name[0] == ':') return;
   if (cl.name.size() == 2 && cl.name[1] == ':' && TrimLeft(cl.tail).empty()) {
@@ -161,7 +161,7 @@ void Interpreter::Execute(std::string_view raw, bool redirected) {
     return;
   }
   std::string tail = cl.tail;
-  if (redirected) tail.erase(tail.find_last_not_of(" \t") + 1);
+  if (tail_cut_) tail.erase(tail.find_last_not_of(" \t") + 1);
   RunProgram(*program, tail);
 }
 

@@ -58,11 +58,11 @@ class Interpreter {
   // A line of the prompt or of a batch file: pipes and redirections, then
   // each command.
   void RunLine(std::string_view line);
-  // One command, without redirections. `redirected`: the line had
-  // redirections or pipes taken out, and the blanks that stood before them
-  // end the tail; a program does not get them (built-in commands keep their
-  // text as typed, ECHO writes it).
-  void Execute(std::string_view line, bool redirected = false);
+  // One command, without redirections. When the line had redirections or
+  // pipes taken out (tail_cut_), the blanks that stood before them end the
+  // tail: a program does not get them, also when IF or FOR starts it
+  // (built-in commands keep their text as typed, ECHO writes it).
+  void Execute(std::string_view line);
   // An interrupt point and a little virtual time between lines, so a loop in
   // a batch file can be broken and never holds up the PC.
   void Step();
@@ -164,6 +164,7 @@ class Interpreter {
   uint8_t error_level_ = 0;
   std::vector<Batch> batches_;  // the batch files running, the innermost last
   bool chain_ok_ = false;       // the command now running is a batch line of its own
+  bool tail_cut_ = false;  // the line being run had redirections or pipes taken out
   bool in_for_ = false;
   uint64_t cancel_token_ = 0;   // where Ctrl-C returns to; 0 when nothing can be cancelled
 

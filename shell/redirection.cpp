@@ -82,8 +82,11 @@ void Interpreter::RunLine(std::string_view line) {
     return;
   }
   const Stage& first = stages->front();
+  const bool outer = tail_cut_;
   if (stages->size() == 1 && first.input.empty() && first.output.empty()) {
+    tail_cut_ = false;
     Execute(line);
+    tail_cut_ = outer;
     return;
   }
   chain_ok_ = false;  // a batch file in a pipe or with redirection runs as if CALLed
@@ -106,7 +109,11 @@ void Interpreter::RunLine(std::string_view line) {
     if (!input.empty()) ok = Redirect(0, input, false);
     if (ok && !last) ok = Redirect(1, next, false);
     else if (ok && !st.output.empty()) ok = Redirect(1, st.output, st.append);
-    if (ok) Execute(st.command, true);
+    if (ok) {
+      tail_cut_ = true;
+      Execute(st.command);
+      tail_cut_ = outer;
+    }
     RestoreRedirections(keep);
     if (!ok) break;
     previous = next;

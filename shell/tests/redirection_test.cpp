@@ -60,6 +60,8 @@ TEST(Redirection, AProgramsTailEndsWhereTheRedirectionStood) {
       {"TAIL one << IN.TXT two", " one  two"},  // "<<" types "<"
       {"TAIL > OUT.TXT", ""},
       {"TAIL one | MORE", " one"},
+      {"IF a==a TAIL one > OUT.TXT", " one"},
+      {"FOR %x IN (one) DO TAIL %x > OUT.TXT", " one"},
       {"TAIL one two ", " one two "},  // no redirection: the tail as typed
   };
   for (const Case& c : cases) {
