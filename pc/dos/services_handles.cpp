@@ -1,6 +1,7 @@
 // INT 21h calls about handles and names beyond opening and closing: the
 // handle count (67h), commit (68h, 6Ah), record locks (5Ch) and the true
 // name of a path (60h).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,12 +40,15 @@ void HandleCount(Dos& d, Regs& r) {
   d.Succeed(r);
 }
 
-// 68h and 6Ah: commit handle BX's file to the disk.
+// 68h and 6Ah: commit handle BX's file to the disk, its directory entry
+// (the size a listing shows) included.
 void Commit(Dos& d, Regs& r) {
   const std::optional<int> sft = d.SftOf(r.bx);
   if (!sft) return d.Fail(r, DosError::InvalidHandle);
-  const OpenFile* f = d.File(*sft);
+  OpenFile* f = d.File(*sft);
   if (f->fd >= 0 && ::fsync(f->fd) != 0) return d.Fail(r, DosError::AccessDenied);
+  if (struct stat st {}; f->fd >= 0 && ::fstat(f->fd, &st) == 0)
+    f->entry_size = uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
   d.Succeed(r);
 }
 

@@ -296,14 +296,18 @@ TEST_F(Files, AListingShowsAWrittenFilesEntryUntilItIsClosed) {
     k.Write(appended.ax, "678");
     const Regs reader = k.Open("OLD.TXT", 0);  // a second, unwritten handle changes nothing
     const Regs untouched = k.Open("READ.TXT", 2);
+    const Regs committed = k.Create("SAVED.TXT");  // a commit writes the entry
+    k.Write(committed.ax, "1234");
+    k.Dos(0x6800, committed.ax);
+    k.Write(committed.ax, "56");
     list(open_sizes);
-    for (const Regs& h : {created, appended, reader, untouched}) k.Dos(0x3E00, h.ax);
+    for (const Regs& h : {created, appended, reader, untouched, committed}) k.Dos(0x3E00, h.ax);
     list(closed_sizes);
     return 0;
   });
   Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
-  EXPECT_EQ(open_sizes, (Sizes{{"NEW.TXT", 0}, {"OLD.TXT", 5}, {"READ.TXT", 3}}));
-  EXPECT_EQ(closed_sizes, (Sizes{{"NEW.TXT", 10}, {"OLD.TXT", 8}, {"READ.TXT", 3}}));
+  EXPECT_EQ(open_sizes, (Sizes{{"NEW.TXT", 0}, {"OLD.TXT", 5}, {"READ.TXT", 3}, {"SAVED.TXT", 4}}));
+  EXPECT_EQ(closed_sizes, (Sizes{{"NEW.TXT", 10}, {"OLD.TXT", 8}, {"READ.TXT", 3}, {"SAVED.TXT", 6}}));
 }
 
 TEST_F(Files, PrinterOutputLandsInTheSpoolFolder) {
