@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,7 +26,11 @@ class ThreadRunner : public helpc::TaskRunner {
     std::vector<std::thread> helpers;
     const size_t extra = std::min<size_t>(width_, n) - (n > 0 ? 1 : 0);
     helpers.reserve(extra);
-    for (size_t k = 0; k < extra; ++k) helpers.emplace_back(work);
+    try {
+      for (size_t k = 0; k < extra; ++k) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No more threads to be had: those started and this one do the rest.
+    }
     work();
     for (std::thread& t : helpers) t.join();
   }
