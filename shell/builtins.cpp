@@ -177,7 +177,10 @@ void Interpreter::Mem(const std::string&) {
     p = mem.Read16(pc::FarPtr{p, offsetof(pc::abi::Psp, parent)});
   }
   SayLine(" Segment     Bytes  Owner");
-  uint32_t free_bytes = 0, largest = 0;
+  // Free blocks side by side count as one for the largest: DOS merges them
+  // (their headers included) when a program asks for memory.
+  uint32_t free_bytes = 0, largest = 0, run = 0;
+  bool in_run = false;
   std::vector<std::string> resident;
   for (int guard = 0; guard < 4096; ++guard) {
     const uint8_t kind = mem.Read8(pc::FarPtr{mcb, offsetof(pc::abi::Mcb, kind)});
@@ -192,7 +195,9 @@ void Interpreter::Mem(const std::string&) {
     if (owner == pc::abi::kOwnerFree) {
       who = "(free)";
       free_bytes += block_bytes;
-      if (block_bytes > largest) largest = block_bytes;
+      run = in_run ? run + 16 + block_bytes : block_bytes;
+      in_run = true;
+      largest = std::max(largest, run);
     } else if (owner == pc::abi::kOwnerDos) {
       who = "DOS";
     } else {
@@ -207,6 +212,7 @@ void Interpreter::Mem(const std::string&) {
       if (uint16_t(mcb + 1) == owner && std::find(running.begin(), running.end(), owner) == running.end())
         resident.push_back(who);
     }
+    if (owner != pc::abi::kOwnerFree) in_run = false;
     SayLine(Format("  %04X  %9u  %s", uint16_t(mcb + 1), block_bytes, who.c_str()));
     if (kind == pc::abi::kMcbLast) break;
     mcb = uint16_t(mcb + size + 1);

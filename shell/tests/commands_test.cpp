@@ -78,6 +78,47 @@ TEST(Mem, ResidentProgramsAreThoseNotRunning) {
   EXPECT_EQ(Lines(rows.end() - 3, rows.end()), (Lines{"Resident: STAY", "", "C:\\>"}));
 }
 
+// SPLIT: shrinks its block, takes a small block behind it and ends, so DOS
+// leaves three free blocks side by side.
+class Split : public pc::dos::NativeProgram {
+ public:
+  int Main(pc::dos::ProgramContext& ctx) override {
+    pc::Regs q = ctx.regs;
+    q.ax = 0x4A00;
+    q.es = ctx.psp;
+    q.bx = 0x100;
+    ctx.machine.Int(0x21, q);
+    q = ctx.regs;
+    q.ax = 0x4800;
+    q.bx = 2;
+    ctx.machine.Int(0x21, q);
+    return 0;
+  }
+};
+
+// The line of MEM's listing that ends in `label`, as shown.
+std::string MemLine(const Lines& rows, const std::string& label) {
+  for (const std::string& r : rows)
+    if (r.size() > label.size() && r.compare(r.size() - label.size(), label.size(), label) == 0) return r;
+  return "(no line " + label + ")";
+}
+
+TEST(Mem, LargestFreeBlockIsWhatAProgramCanHave) {
+  ShellPc s([](pc::PcConfig& cfg) { cfg.programs.Add("SPLIT", [] { return std::make_shared<Split>(); }); });
+  ASSERT_TRUE(pc::dos::WriteExecutable(s.dir / "SPLIT.EXE", pc::dos::ExeSpec{"SPLIT", {}}));
+  const Lines before = s.Run("MEM<Enter>");
+  // After SPLIT its memory is free again in three blocks that DOS merges
+  // when it allocates: the largest block is what it was before.
+  s.Type("SPLIT<Enter>");
+  const Lines after = s.Run("MEM<Enter>");
+  EXPECT_EQ(MemLine(after, "largest free block"), MemLine(before, "largest free block"))
+      << ::testing::PrintToString(after);
+  EXPECT_GT(std::count_if(after.begin(), after.end(),
+                          [](const std::string& r) { return r.find("(free)") != std::string::npos; }),
+            std::count_if(before.begin(), before.end(),
+                          [](const std::string& r) { return r.find("(free)") != std::string::npos; }));
+}
+
 TEST(Copy, JoinsFilesAndCopiesPatterns) {
   ShellPc s;
   s.Write("A.TXT", "one\r\n\x1A");
