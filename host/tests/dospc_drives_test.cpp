@@ -115,6 +115,28 @@ TEST(DospcDrives, TheUserFolderIsSeededOnceAndTheTourLeavesTheBuildsDriveAlone) 
   EXPECT_TRUE(fs::exists(user / "HELPDEMO.HLP"));
 }
 
+TEST(DospcDrives, EveryProgramOnTheSystemDriveStartsAndTheSessionGoesOn) {
+#ifndef DOSPC_WITH_SHELL
+  GTEST_SKIP() << "this build has no command interpreter";
+#endif
+  std::vector<std::string> programs;
+  for (const auto& e : fs::directory_iterator(DOSPC_DRIVE_DIR)) {
+    const std::string ext = e.path().extension().string();
+    if (ext == ".EXE" || ext == ".COM") programs.push_back(e.path().stem().string());
+  }
+  ASSERT_GE(programs.size(), 10u);
+  for (const std::string& name : programs) {
+    TempDir dir;
+    fs::create_directory(dir / "c");
+    // Esc and N answer the programs that ask; the session must still take a command.
+    const Session r = Dospc(dir, "--max-seconds 20 --drive C=" + Quote((dir / "c").string()),
+                            "Z:\\" + name + "<Enter><wait 1500><Esc><wait 500>N<wait 500><Esc><wait 500>VER<Enter>");
+    EXPECT_NE(r.status, 70) << name << ": " << r.err;
+    EXPECT_EQ(r.err.find("machine fault"), std::string::npos) << name << ": " << r.err;
+    EXPECT_EQ(LastRow(r.rows), "C:\\>") << name << ": " << r.err;
+  }
+}
+
 TEST(DospcDrives, ASizeLimitIsAFullDiskInsideThePc) {
 #ifndef DOSPC_WITH_SHELL
   GTEST_SKIP() << "this build has no command interpreter";

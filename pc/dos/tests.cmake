@@ -16,11 +16,15 @@ dospc_test(pc_dos_test
 )
 target_link_libraries(pc_dos_test PRIVATE pc pc_dosapi_dos)
 
-# The build's drive gets a test program's image; a real DOS (DOSBox) runs its stub.
+# A test program's image, written as the build writes the drive's (but beside
+# it: no PC has the program); a real DOS (DOSBox) runs its stub.
 add_library(pc_dos_test_image_data STATIC dos/test_image_data.cpp)
+set(PC_DOS_TEST_IMAGE_DIR ${CMAKE_BINARY_DIR}/test-images)
+file(REMOVE ${DOSPC_DRIVE_DIR}/DOSTEST.EXE)  # where earlier builds put it
 dospc_drive_exe(DOSTEST.EXE PROGRAM DOSTEST DATA_LIB pc_dos_test_image_data
-                DATA_HEADER pc/dos/test_image_data.h DATA_FUNC pc::dos::TestImageData)
+                DATA_HEADER pc/dos/test_image_data.h DATA_FUNC pc::dos::TestImageData
+                DIR ${PC_DOS_TEST_IMAGE_DIR})
 dospc_test(pc_dos_image_test tests/dos_image_test.cpp)
 target_link_libraries(pc_dos_image_test PRIVATE pc_exe_image pc_dos_test_image_data)
-target_compile_definitions(pc_dos_image_test PRIVATE DOSPC_DRIVE_DIR="${DOSPC_DRIVE_DIR}")
+target_compile_definitions(pc_dos_image_test PRIVATE DOSPC_TEST_IMAGE_DIR="${PC_DOS_TEST_IMAGE_DIR}")
 add_dependencies(pc_dos_image_test drive_DOSTEST_EXE)

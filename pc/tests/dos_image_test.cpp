@@ -70,7 +70,7 @@ TEST(ExeImage, BindingSurvivesABlockAppendedToTheLoadImage) {
 }
 
 TEST(ExeImage, BuildWritesDriveImagesThatARealDosRuns) {
-  const fs::path exe = fs::path(DOSPC_DRIVE_DIR) / "DOSTEST.EXE";
+  const fs::path exe = fs::path(DOSPC_TEST_IMAGE_DIR) / "DOSTEST.EXE";
   ASSERT_TRUE(fs::exists(exe)) << exe;
   {
     std::ifstream in(exe, std::ios::binary);
