@@ -165,6 +165,7 @@ void Interpreter::Copy(const std::string& tail) {
       SayLine("File creation error");
     } else {
       if (append) dos_.SeekEnd(out);
+      if (!append) temp_files_.push_back(target);  // broken off by Ctrl-C: no part of a file stays
       bool failed = false;
       for (size_t i = append ? 1 : 0; i < files.size() && !failed; ++i) {
         if (Full(files[i]) == full_target) {
@@ -175,6 +176,7 @@ void Interpreter::Copy(const std::string& tail) {
         if (const uint8_t why = CopyInto(out, files[i], !a.binary, failed); !Dos::Ok(why)) CannotOpen(why, files[i]);
       }
       CloseFile(out);
+      if (!append) std::erase(temp_files_, target);
       if (failed) {
         SayLine("Insufficient disk space");
         dos_.Delete(target);
@@ -204,9 +206,11 @@ void Interpreter::Copy(const std::string& tail) {
       SayLine("File creation error");  // once: the other files would fail alike
       break;
     }
+    temp_files_.push_back(target);
     bool failed = false;
     CopyInto(out, src, a.ascii, failed);
     CloseFile(out);
+    std::erase(temp_files_, target);
     if (failed) {
       SayLine("Insufficient disk space");
       dos_.Delete(target);

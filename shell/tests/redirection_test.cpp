@@ -140,7 +140,12 @@ TEST(CopyCon, CtrlCCancelsAndTheSessionGoesOn) {
   ShellPc s;
   const Lines rows = s.Run("COPY CON NOTE.TXT<Enter>hel<Ctrl+C>");
   EXPECT_EQ(rows, (Lines{"", "C:\\>COPY CON NOTE.TXT", "hel^C", "", "C:\\>"}));
+  EXPECT_FALSE(fs::exists(s.dir / "NOTE.TXT"));  // a copy broken off leaves no part of a file
   EXPECT_EQ(s.Run("VER<Enter>")[3], "DOS Version 6.22");
+  // Joined, with a file that was there before receiving the rest: it stays.
+  s.Write("OLD.TXT", "old\r\n");
+  s.Type("COPY OLD.TXT+CON<Enter>new<Ctrl+C>");
+  EXPECT_EQ(s.Read("OLD.TXT"), "old\r\n");
 }
 
 }  // namespace
