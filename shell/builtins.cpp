@@ -257,7 +257,21 @@ void Interpreter::Ren(const std::string& tail) {
     return;
   }
   // The new name takes the old one's directory, as on DOS.
-  if (!Dos::Ok(dos_.Rename(w[0], DirectoryOf(w[0]) + w[1]))) SayLine("Duplicate file name or file not found");
+  const std::string dir = DirectoryOf(w[0]);
+  if (!HasWildcards(w[0]) && !HasWildcards(w[1])) {
+    if (!Dos::Ok(dos_.Rename(w[0], dir + w[1]))) SayLine("Duplicate file name or file not found");
+    return;
+  }
+  // A pattern: every file it matches, each new name made from the pattern
+  // of the second name. The names are found first, so that a renamed file
+  // is not met again by the search.
+  std::vector<std::string> names;
+  DirEntry e;
+  for (uint8_t err = dos_.FindFirst(w[0], 0, e); Dos::Ok(err); err = dos_.FindNext(e)) names.push_back(e.name);
+  bool all = !names.empty();
+  for (const std::string& name : names)
+    if (!Dos::Ok(dos_.Rename(dir + name, dir + MapWildcards(name, BaseName(w[1]))))) all = false;
+  if (!all) SayLine("Duplicate file name or file not found");
 }
 
 // SET [name=[value]]: show or change the environment.

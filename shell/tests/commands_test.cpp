@@ -145,6 +145,24 @@ TEST(Copy, ABadTargetIsReportedOnce) {
   EXPECT_EQ(s.Run("COPY NONE.TXT X.TXT<Enter>")[2], "File not found - NONE.TXT");
 }
 
+TEST(Ren, PatternsRenameEveryFileTheyMatch) {
+  ShellPc s;
+  for (const char* name : {"ONE.BIN", "TWO.BIN", "KEEP.TXT", "SUB/IN.BIN"}) s.Write(name, name);
+  EXPECT_EQ(s.Run("REN *.BIN *.XYZ<Enter>"), (Lines{"", "C:\\>REN *.BIN *.XYZ", "", "C:\\>"}));
+  for (const char* name : {"ONE.XYZ", "TWO.XYZ", "KEEP.TXT", "SUB/IN.BIN"}) EXPECT_TRUE(fs::exists(s.dir / name)) << name;
+  EXPECT_FALSE(fs::exists(s.dir / "ONE.BIN"));
+  // One name to a pattern; a pattern in a directory stays in it.
+  s.Type("REN KEEP.TXT ????2.*<Enter>REN SUB\\*.BIN *.OUT<Enter>");
+  EXPECT_EQ(s.Read("KEEP2.TXT"), "KEEP.TXT");
+  EXPECT_EQ(s.Read("SUB/IN.OUT"), "SUB/IN.BIN");
+  // Nothing matched, or a new name that is taken: DOS's one message, the others still renamed.
+  EXPECT_EQ(s.Run("REN *.NO *.YES<Enter>")[2], "Duplicate file name or file not found");
+  s.Write("ONE.ABC", "taken");
+  EXPECT_EQ(s.Run("REN *.XYZ *.ABC<Enter>")[2], "Duplicate file name or file not found");
+  EXPECT_EQ(s.Read("ONE.ABC"), "taken");
+  EXPECT_EQ(s.Read("TWO.ABC"), "TWO.BIN");
+}
+
 TEST(Prompt, DollarCodes) {
   ShellPc s;
   s.Type("MD WORK<Enter>CD WORK<Enter>");
