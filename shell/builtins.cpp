@@ -47,7 +47,14 @@ void Interpreter::Del(const std::string& tail) {
     SayLine("Required parameter missing");
     return;
   }
-  if (w[0].find("*.*") != std::string::npos) {
+  // A directory (or a drive) stands for all of its files.
+  std::string pattern = w[0];
+  uint16_t attr = 0;
+  if (pattern.back() == '\\' || pattern.back() == ':')
+    pattern += "*.*";
+  else if (!HasWildcards(pattern) && Dos::Ok(dos_.GetAttributes(pattern, attr)) && (attr & kAttrDirectory))
+    pattern += "\\*.*";
+  if (pattern.find("*.*") != std::string::npos) {
     Say("All files in directory will be deleted!\r\nAre you sure (Y/N)?");
     const uint8_t key = dos_.ReadKey();
     SayLine(std::string(1, char(key)));
@@ -55,9 +62,9 @@ void Interpreter::Del(const std::string& tail) {
   }
   std::vector<std::string> names;
   DirEntry e;
-  const uint8_t first = dos_.FindFirst(w[0], 0, e);
+  const uint8_t first = dos_.FindFirst(pattern, 0, e);
   for (uint8_t err = first; Dos::Ok(err); err = dos_.FindNext(e))
-    names.push_back(DirectoryOf(w[0]) + e.name);
+    names.push_back(DirectoryOf(pattern) + e.name);
   if (names.empty()) {
     SayLine(first == kAccessDenied ? "Access denied" : "File not found");
     return;

@@ -145,6 +145,19 @@ TEST(Copy, ABadTargetIsReportedOnce) {
   EXPECT_EQ(s.Run("COPY NONE.TXT X.TXT<Enter>")[2], "File not found - NONE.TXT");
 }
 
+TEST(Del, ADirectoryMeansAllItsFilesAfterTheQuestion) {
+  ShellPc s;
+  for (const char* name : {"SUB/A.TXT", "SUB/B.TXT", "C.TXT"}) s.Write(name, "x");
+  const Lines asked{"", "C:\\>DEL SUB", "All files in directory will be deleted!", "Are you sure (Y/N)?N", "", "C:\\>"};
+  EXPECT_EQ(s.Run("DEL SUB<Enter>N"), asked);
+  EXPECT_TRUE(fs::exists(s.dir / "SUB" / "A.TXT"));
+  s.Type("DEL SUB\\<Enter>Y");
+  EXPECT_FALSE(fs::exists(s.dir / "SUB" / "A.TXT"));
+  EXPECT_FALSE(fs::exists(s.dir / "SUB" / "B.TXT"));
+  EXPECT_TRUE(fs::is_directory(s.dir / "SUB"));
+  EXPECT_TRUE(fs::exists(s.dir / "C.TXT"));
+}
+
 TEST(Ren, PatternsRenameEveryFileTheyMatch) {
   ShellPc s;
   for (const char* name : {"ONE.BIN", "TWO.BIN", "KEEP.TXT", "SUB/IN.BIN"}) s.Write(name, name);
