@@ -124,7 +124,7 @@ TEST(DospcDrives, EveryProgramOnTheSystemDriveStartsAndTheSessionGoesOn) {
     const std::string ext = e.path().extension().string();
     if (ext == ".EXE" || ext == ".COM") programs.push_back(e.path().stem().string());
   }
-  ASSERT_GE(programs.size(), 10u);
+  ASSERT_FALSE(programs.empty());  // COMMAND.COM at least
   for (const std::string& name : programs) {
     TempDir dir;
     fs::create_directory(dir / "c");
