@@ -20,13 +20,13 @@ std::string BaseName(const ResolvedPath& p) {
   return last.substr(0, last.find('.'));
 }
 
-// Whether this PC can run an image: one bound to a native program, or x86
-// code when the machine has a CPU. Without one, an image of x86 code is
+// Whether this PC can run an image: one bound to a native program its
+// catalog has, or x86 code when the machine has a CPU. Anything else is
 // refused as a bad format (the caller says so) instead of being entered,
-// which would end the session with a machine fault. An image bound to a
-// program the catalog lacks still loads: starting it is the machine fault
-// that names the missing program.
-bool Runnable(const LoadImage& img, const Machine& m) { return img.binding.has_value() || m.has_cpu(); }
+// which would end the session with a machine fault.
+bool Runnable(const LoadImage& img, const Machine& m, const ProgramCatalog& programs) {
+  return img.binding ? programs.Find(*img.binding) != nullptr : m.has_cpu();
+}
 
 void BlankFcb(uint8_t* fcb) {
   std::memset(fcb, 0, 16);
@@ -176,7 +176,7 @@ void Dos::Exec(Regs& r) {
   if (!ReadProgram(r, p, file, img)) return;
   if (mode == 0x03) return LoadOverlay(r, file, img);
   // A program loaded without being run is run by its parent, on the CPU.
-  if (mode == 0x00 && !Runnable(img, machine())) return Fail(r, DosError::BadFormat);
+  if (mode == 0x00 && !Runnable(img, machine(), config().programs)) return Fail(r, DosError::BadFormat);
   const FarPtr block{r.es, r.bx};
   const uint16_t env_arg = mem().Read16(block.Plus(offsetof(abi::ExecBlock, env)));
   const FarPtr tail_at = mem().ReadFar(block.Plus(offsetof(abi::ExecBlock, tail)));

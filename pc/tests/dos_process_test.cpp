@@ -476,12 +476,13 @@ TEST_F(Processes, RoutineOutsideTheProgramsBlockIsAMachineFault) {
   EXPECT_NE(pc->machine().fault().find("outside its memory block"), std::string::npos) << pc->machine().fault();
 }
 
-TEST_F(Processes, ImageOfAnUnknownProgramIsAMachineFault) {
+// An image bound to a program this PC's catalog lacks is refused like any
+// image it cannot run, instead of ending the session with a machine fault.
+TEST_F(Processes, ImageOfAnUnknownProgramIsRefusedAsABadFormat) {
   ExeSpec exe;
   exe.program = "NOSUCH";
   ASSERT_TRUE(WriteExecutable(drive.path() / "X.EXE", exe));
-  EXPECT_EQ(Run([](Machine&, Dos& d) { d.StartProgram("X.EXE", ""); }, true), GuestState::Faulted);
-  EXPECT_NE(pc->machine().fault().find("NOSUCH"), std::string::npos);
+  Run([](Machine&, Dos& d) { EXPECT_EQ(d.StartProgram("X.EXE", "").error, DosError::BadFormat); });
 }
 
 }  // namespace

@@ -48,6 +48,17 @@ TEST(Session, X86ProgramsRunAndTheSessionGoesOn) {
   EXPECT_EQ(s.h->state(), pc::GuestState::Idle);
 }
 
+TEST(Session, AProgramThisPcDoesNotHaveIsRefusedAndTheSessionGoesOn) {
+  ShellPc s;
+  pc::dos::ExeSpec exe;
+  exe.program = "NOSUCH";
+  ASSERT_TRUE(pc::dos::WriteExecutable(s.dir / "NOSUCH.EXE", exe));
+  EXPECT_EQ(s.Run("NOSUCH<Enter>ECHO hi<Enter>"),
+            (Lines{"", "C:\\>NOSUCH", "Cannot run NOSUCH.EXE: this PC runs only the programs of this system", "",
+                   "C:\\>ECHO hi", "hi", "", "C:\\>"}));
+  EXPECT_EQ(s.h->state(), pc::GuestState::Idle);
+}
+
 TEST(Session, CtrlCAndCtrlBreakAtThePromptCancelTheLine) {
   for (const char* key : {"<Ctrl+C>", "<Break>"}) {
     SCOPED_TRACE(key);
