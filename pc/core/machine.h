@@ -140,6 +140,10 @@ class Machine {
   // there if this says so; anything else stays a machine fault.
   void SetCodeMemory(std::function<bool(FarPtr)> holds_code) { holds_code_ = std::move(holds_code); }
   bool HoldsCode(FarPtr at) const { return make_cpu_ && holds_code_ && holds_code_(at); }
+  // Called when x86 code stops on an instruction the CPU cannot run (its
+  // address given): DOS ends the program that owns the code there instead
+  // of the whole machine faulting. If it returns, the machine faults.
+  void SetBadCodeHandler(std::function<void(FarPtr)> handler) { bad_code_ = std::move(handler); }
   // Runs x86 code from r.cs:r.ip (a program's entry point) until the model
   // unwinds: the program's exit, a power-off or a fault.
   void RunCode(Regs& r);
@@ -329,6 +333,7 @@ class Machine {
   CpuFactory make_cpu_;
   CpuRate cpu_rate_;
   std::function<bool(FarPtr)> holds_code_;
+  std::function<void(FarPtr)> bad_code_;
   CpuBridge cpu_bridge_{*this};
   std::unique_ptr<cpu::Cpu> cpu_;
   uint64_t accounted_ = 0;         // instructions already turned into virtual time

@@ -92,6 +92,7 @@ void Machine::RunSlices(Regs& r, bool call) {
         break;
       case cpu::Stop::InvalidOpcode: {
         const Regs at = cpu.regs();
+        if (bad_code_) bad_code_(FarPtr{at.cs, at.ip});
         Fault("machine fault: invalid opcode at " + FarPtr{at.cs, at.ip}.ToString());
       }
       case cpu::Stop::WordAtFFFF: {

@@ -167,6 +167,10 @@ class Dos : public Component {
   void BuildPsp(uint16_t psp, uint16_t top, uint16_t parent, uint16_t env, std::string_view tail);
   // Whether `at` lies in memory of a real program (x86 code may run there).
   bool HoldsProgramCode(FarPtr at) const;
+  // The running x86 program's own code stopped on an instruction the CPU
+  // cannot run: says so on the console and ends the program (error level
+  // 255), so the shell goes on. Code of any other owner is left to fault.
+  void EndProgramAtBadCode(FarPtr at);
 
   // State (plain members: the services read and write them).
   FarPtr dta;

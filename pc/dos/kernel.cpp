@@ -108,6 +108,7 @@ void Dos::Boot(Pc&) {
   InstallVectors();
   BuildRootProcess();
   machine().SetCodeMemory([this](FarPtr at) { return HoldsProgramCode(at); });
+  machine().SetBadCodeHandler([this](FarPtr at) { EndProgramAtBadCode(at); });
 }
 
 void Dos::InstallVectors() {

@@ -114,6 +114,15 @@ bool Dos::HoldsProgramCode(FarPtr at) const {
   return it != processes_.end() && it->second.x86;
 }
 
+void Dos::EndProgramAtBadCode(FarPtr at) {
+  if (current_psp_ == root_psp_ || arena_.OwnerAt(at.Linear()) != current_psp_) return;
+  const auto it = processes_.find(current_psp_);
+  if (it == processes_.end() || !it->second.x86) return;
+  Regs r = machine().CallerRegs();
+  for (char c : "Invalid instruction at " + at.ToString() + ": program ended\r\n") ConOut(r, uint8_t(c));
+  Terminate(0xFF, ExitType::Normal);
+}
+
 void Dos::FreeBlock(uint16_t segment) {
   uint16_t paragraphs = 0;
   if (arena_.Free(segment, paragraphs) != DosError::None) return;

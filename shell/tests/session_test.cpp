@@ -59,6 +59,15 @@ TEST(Session, AProgramThisPcDoesNotHaveIsRefusedAndTheSessionGoesOn) {
   EXPECT_EQ(s.h->state(), pc::GuestState::Idle);
 }
 
+TEST(Session, AProgramOnAnInvalidInstructionEndsAndTheSessionGoesOn) {
+  ShellPc s;
+  s.Write("X.COM", "hello\r\n");  // a text file run as a program
+  EXPECT_EQ(s.Run("X<Enter>IF ERRORLEVEL 255 ECHO ended<Enter>"),
+            (Lines{"", "C:\\>X", "Invalid instruction at 03C1:001D: program ended", "",
+                   "C:\\>IF ERRORLEVEL 255 ECHO ended", "ended", "", "C:\\>"}));
+  EXPECT_EQ(s.h->state(), pc::GuestState::Idle);
+}
+
 TEST(Session, CtrlCAndCtrlBreakAtThePromptCancelTheLine) {
   for (const char* key : {"<Ctrl+C>", "<Break>"}) {
     SCOPED_TRACE(key);
