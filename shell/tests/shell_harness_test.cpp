@@ -27,10 +27,12 @@ struct ShellPc {
   const fs::path dir = drive.path();
   std::unique_ptr<pc::Harness> h;
 
-  ShellPc() {
+  // size_limit: bytes the drive holds (0: what the host disk has).
+  explicit ShellPc(uint64_t size_limit = 0) {
     fs::create_directories(dir / "SUB");
     pc::PcConfig cfg;
     cfg.drives['C'] = pc::DriveConfig{dir};
+    cfg.drives['C'].size_limit = size_limit;
     AddToCatalog(cfg.programs);
     cfg.programs.Add("RETCODE", [] { return std::make_shared<RetCode>(); });
     for (const auto& [file, program] : {std::pair{"COMMAND.COM", "COMMAND"}, {"SUB/RETCODE.EXE", "RETCODE"}}) {
@@ -121,16 +123,18 @@ TEST(ShellHarnessTest, EnvironmentAndMemory) {
 }
 
 TEST(ShellHarnessTest, SameKeysGiveTheSameScreen) {
-  std::string first, second;
-  {
-    ShellPc s;
-    first = s.Type("VER<Enter>DIR<Enter>");
-  }
-  {
-    ShellPc s;
-    second = s.Type("VER<Enter>DIR<Enter>");
-  }
-  EXPECT_EQ(first, second);
+  // What the host may change between the runs is held still: the drive's
+  // free space (other tests write to the same disk) and the files' times.
+  const auto stamp = std::filesystem::file_time_type::clock::now();
+  const auto run = [stamp] {
+    ShellPc s(8u << 20);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(s.dir))
+      std::filesystem::last_write_time(entry.path(), stamp);
+    return s.Type("VER<Enter>DIR<Enter>");
+  };
+  const std::string first = run();
+  EXPECT_EQ(first, run());
+  EXPECT_NE(first.find("bytes free"), std::string::npos) << first;
 }
 
 }  // namespace
