@@ -278,12 +278,14 @@ void CloseFcb(Dos& d, Regs& r) {
   r.set_al(FindFile(d, f, false, r, drive, padded, p) ? 0 : kFcbFailed);
 }
 
-// 14h/21h/27h: read records: at the current record (which moves on), at the
-// random record (current record set to it), or CX of them from the random
-// record (both move past them; CX = records read).
+// 14h/21h/27h read and 15h/22h/28h write records: at the current record
+// (which moves on), at the random record (current record set to it), or CX
+// of them from the random record (both move past them; CX = records moved).
+// A block write of no records sets the file's size.
 enum class At { Current, Random, RandomBlock };
+enum class Way { Read, Write };
 
-void ReadFcb(Dos& d, Regs& r, At at) {
+void TransferFcb(Dos& d, Regs& r, At at, Way way) {
   const FcbRef f = FcbAt(d.mem(), FarPtr{r.ds, r.dx});
   Memory& m = d.mem();
   const uint16_t size = RecordSize(m, f.at);
@@ -292,7 +294,10 @@ void ReadFcb(Dos& d, Regs& r, At at) {
   if (at == At::Random) SetCurrentRecord(m, f.at, first);
   Dos::FcbFile* file = Opened(d, r, f);
   uint16_t done = 0;
-  const uint8_t al = file ? ReadRecords(d, r, *file, first, size, count, done) : kEndOfFile;
+  uint8_t al = way == Way::Read ? kEndOfFile : kDiskFull;
+  if (file)
+    al = way == Way::Read ? ReadRecords(d, r, *file, first, size, count, done)
+                          : WriteRecords(d, r, f.at, *file, first, size, count, done);
   if (at == At::Current) SetCurrentRecord(m, f.at, first + done);
   if (at == At::RandomBlock) {
     SetCurrentRecord(m, f.at, first + done);
@@ -302,33 +307,12 @@ void ReadFcb(Dos& d, Regs& r, At at) {
   r.set_al(al);
 }
 
-// 15h/22h/28h: write records, moving the record numbers as reads do. A
-// block write of no records sets the file's size.
-void WriteFcb(Dos& d, Regs& r, At at) {
-  const FcbRef f = FcbAt(d.mem(), FarPtr{r.ds, r.dx});
-  Memory& m = d.mem();
-  const uint16_t size = RecordSize(m, f.at);
-  const uint32_t first = at == At::Current ? CurrentRecord(m, f.at) : RandomRecord(m, f.at, size);
-  const uint16_t count = at == At::RandomBlock ? r.cx : 1;
-  if (at == At::Random) SetCurrentRecord(m, f.at, first);
-  Dos::FcbFile* file = Opened(d, r, f);
-  uint16_t done = 0;
-  const uint8_t al = file ? WriteRecords(d, r, f.at, *file, first, size, count, done) : kDiskFull;
-  if (at == At::Current) SetCurrentRecord(m, f.at, first + done);
-  if (at == At::RandomBlock) {
-    SetCurrentRecord(m, f.at, first + done);
-    SetRandomRecord(m, f.at, size, first + done);
-    r.cx = done;
-  }
-  r.set_al(al);
-}
-
-void SequentialRead(Dos& d, Regs& r) { ReadFcb(d, r, At::Current); }
-void SequentialWrite(Dos& d, Regs& r) { WriteFcb(d, r, At::Current); }
-void RandomRead(Dos& d, Regs& r) { ReadFcb(d, r, At::Random); }
-void RandomWrite(Dos& d, Regs& r) { WriteFcb(d, r, At::Random); }
-void BlockRead(Dos& d, Regs& r) { ReadFcb(d, r, At::RandomBlock); }
-void BlockWrite(Dos& d, Regs& r) { WriteFcb(d, r, At::RandomBlock); }
+void SequentialRead(Dos& d, Regs& r) { TransferFcb(d, r, At::Current, Way::Read); }
+void SequentialWrite(Dos& d, Regs& r) { TransferFcb(d, r, At::Current, Way::Write); }
+void RandomRead(Dos& d, Regs& r) { TransferFcb(d, r, At::Random, Way::Read); }
+void RandomWrite(Dos& d, Regs& r) { TransferFcb(d, r, At::Random, Way::Write); }
+void BlockRead(Dos& d, Regs& r) { TransferFcb(d, r, At::RandomBlock, Way::Read); }
+void BlockWrite(Dos& d, Regs& r) { TransferFcb(d, r, At::RandomBlock, Way::Write); }
 
 // 23h: the size of the named file in records of the FCB's size (the last
 // partial one counted) into the random record.
