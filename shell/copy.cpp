@@ -74,7 +74,7 @@ uint8_t Interpreter::CopyInto(uint16_t out, const std::string& source, bool asci
   if (const uint8_t err = OpenFile(source, 0, in); !Dos::Ok(err)) return err;
   if (dos_.IsDevice(in)) ascii = true;  // CON, AUX: up to Ctrl-Z
   for (;;) {
-    dos_.CheckBreak();
+    Step();  // a long copy takes virtual time and can be broken off
     std::vector<uint8_t> chunk;
     if (!Dos::Ok(dos_.Read(in, chunk, 4096)) || chunk.empty()) break;
     bool at_end = false;
@@ -157,8 +157,8 @@ void Interpreter::Copy(const std::string& tail) {
     // Concatenation: text up to each Ctrl-Z unless /B. With no destination
     // the first source receives the others.
     const std::string target = a.dest.empty() && joined ? files.front() : target_of(files.front());
-    const std::string full_target = Full(target);
-    const bool append = Full(files.front()) == full_target;
+    const std::string full_target = FileIdentity(target);
+    const bool append = FileIdentity(files.front()) == full_target;
     uint16_t out = 0;
     uint8_t err = append ? OpenFile(target, 1, out) : CreateFile(target, out);
     if (err != 0) {
@@ -168,7 +168,7 @@ void Interpreter::Copy(const std::string& tail) {
       if (!append) temp_files_.push_back(target);  // broken off by Ctrl-C: no part of a file stays
       bool failed = false;
       for (size_t i = append ? 1 : 0; i < files.size() && !failed; ++i) {
-        if (Full(files[i]) == full_target) {
+        if (FileIdentity(files[i]) == full_target) {
           SayLine("Content of destination lost before copy");
           continue;
         }
@@ -190,7 +190,7 @@ void Interpreter::Copy(const std::string& tail) {
 
   for (const std::string& src : files) {
     const std::string target = target_of(src);
-    if (Full(target) == Full(src)) {
+    if (FileIdentity(target) == FileIdentity(src)) {
       SayLine("File cannot be copied onto itself");
       continue;
     }

@@ -249,6 +249,20 @@ uint8_t Dos::MkDir(std::string_view name) { return PathCall(0x39, name); }
 uint8_t Dos::RmDir(std::string_view name) { return PathCall(0x3A, name); }
 uint8_t Dos::ChDir(std::string_view name) { return PathCall(0x3B, name); }
 
+uint8_t Dos::TrueName(std::string_view name, std::string& full) {
+  const FarPtr p = PutString(name, kPath1);
+  Regs q;
+  q.ax = 0x6000;
+  q.ds = p.segment;
+  q.si = p.offset;
+  q.es = buf_.segment;
+  q.di = uint16_t(buf_.offset + kPath2);
+  q = Call(q);
+  if (q.cf()) return q.al();
+  full = m_.mem().ReadAsciiz(buf_.Plus(kPath2), 128);
+  return 0;
+}
+
 uint8_t Dos::GetCwd(uint8_t drive, std::string& dir) { return Code(files_.CurrentDirectory(drive, dir)); }
 
 uint8_t Dos::CurrentDrive() { return files_.CurrentDrive(); }

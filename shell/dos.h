@@ -70,6 +70,10 @@ class Dos {
   uint8_t Delete(std::string_view name);
   uint8_t Rename(std::string_view from, std::string_view to);
   uint8_t GetAttributes(std::string_view name, uint16_t& attr);
+  // Function 60h: the name as DOS itself resolves it (drive, directories,
+  // the name cut to 8.3 and ended at a zero byte), for telling two names of
+  // one file apart.
+  uint8_t TrueName(std::string_view name, std::string& full);
   uint8_t FindFirst(std::string_view pattern, uint8_t attrs, DirEntry& e);
   uint8_t FindNext(DirEntry& e);
   uint8_t MkDir(std::string_view name);

@@ -52,6 +52,12 @@ std::string Interpreter::Full(std::string_view name) {
   return FullPath(name, drive, cwd);
 }
 
+std::string Interpreter::FileIdentity(std::string_view name) {
+  std::string full;
+  if (Dos::Ok(dos_.TrueName(name, full))) return full;
+  return Full(name);
+}
+
 bool Interpreter::DriveValid(uint8_t drive) { return dos_.FreeBytes(uint8_t(drive + 1)).has_value(); }
 
 int Interpreter::ScreenRows() {

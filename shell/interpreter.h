@@ -78,6 +78,10 @@ class Interpreter {
   std::string CurrentDirectoryText();
   // The full path of a name ("C:\SUB\A.TXT").
   std::string Full(std::string_view name);
+  // What names one file: DOS's own resolution of the name where it has one
+  // (so "A.TXT" and "a.txtx" or a name with a zero byte inside are one file),
+  // the written-out path otherwise.
+  std::string FileIdentity(std::string_view name);
   bool DriveValid(uint8_t drive);
   // The program a command name stands for: the name as given, then along PATH;
   // .COM, .EXE and .BAT in that order when no extension was typed.

@@ -145,6 +145,40 @@ TEST(Copy, ABadTargetIsReportedOnce) {
   EXPECT_EQ(s.Run("COPY NONE.TXT X.TXT<Enter>")[2], "File not found - NONE.TXT");
 }
 
+// Another spelling of one file is still that file: joining a file to itself
+// must not read what it is writing (that grew the file without end).
+TEST(Copy, AnotherNameOfTheSameFileIsTheSameFile) {
+  struct Case {
+    const char* line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"COPY A.TXT+a.txtx", "Content of destination lost before copy"},
+      {"COPY A.TXT+.\\A.TXT", "Content of destination lost before copy"},
+      {"COPY A.TXT+B.TXT+A.TXTXYZ", "Content of destination lost before copy"},
+      {"COPY A.TXT C:A.TXTX", "File cannot be copied onto itself"},
+      {"COPY SUB\\..\\A.TXT A.TXT", "File cannot be copied onto itself"},
+  };
+  for (const Case& c : cases) {
+    ShellPc s;
+    s.Write("A.TXT", "one\r\n");
+    s.Write("B.TXT", "two\r\n");
+    s.Write("SUB/X.TXT", "");
+    const Lines rows = s.Run(std::string(c.line) + "<Enter>");
+    EXPECT_NE(std::find(rows.begin(), rows.end(), c.says), rows.end()) << c.line << ::testing::PrintToString(rows);
+    const size_t size = s.Read("A.TXT").size();  // "one" alone, or joined with "two"
+    EXPECT_TRUE(size == 5 || size == 10) << c.line << ": " << size << " bytes";
+  }
+  // A zero byte ends a name for DOS; a batch line can hold one.
+  ShellPc s;
+  s.Write("A.TXT", "one\r\n");
+  s.Write("J.BAT", std::string("@COPY A.TXT+A.TXT\0\0\5v[T\r\n", 25));
+  const Lines rows = s.Run("J<Enter>");
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Content of destination lost before copy"), rows.end())
+      << ::testing::PrintToString(rows);
+  EXPECT_EQ(s.Read("A.TXT").size(), 5u);
+}
+
 TEST(Del, ADirectoryMeansAllItsFilesAfterTheQuestion) {
   ShellPc s;
   for (const char* name : {"SUB/A.TXT", "SUB/B.TXT", "C.TXT"}) s.Write(name, "x");
