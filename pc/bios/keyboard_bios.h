@@ -28,18 +28,11 @@ class KeyboardBios : public Component {
                            kRightAltDown = 0x08, kEnhancedKeyboard = 0x10;
   // Bit 7 of 0040:0071: Ctrl-Break was pressed.
   static constexpr uint8_t kBreakSeen = 0x80;
-  // A status call finding no key this soon after the previous empty one,
-  // with nothing done in between but checking, is an idle polling loop: it
-  // waits for the next event before answering.
+  // A status call of native code finding no key this soon after the
+  // previous empty one, with nothing done in between but checking, is an
+  // idle polling loop: it waits for the next event before answering (see
+  // IdlePoll for loops of x86 code).
   static constexpr Cycles kPollWindow = kTimerHz / 1000;
-  // Instructions of x86 code between two checks of such a loop at most: its
-  // own, with a call or two into a run-time library, are far fewer.
-  static constexpr uint64_t kPollInstructions = 128;
-  // Checks of such a loop of x86 code in a row that answer at once before
-  // one waits: a program that counts checks to time a short delay (a few
-  // hundred, on an AT a good part of a tick) runs at its own speed; a loop
-  // still polling after these waits at every check until something happens.
-  static constexpr int kIdlePollsBeforeWaiting = 1000;
 
   KeyboardBios(Pc& pc, Kbc& kbc);
 
@@ -88,10 +81,9 @@ class KeyboardBios : public Component {
     Cycles at = 0;
     uint64_t bytes = 0;         // keyboard bytes delivered
     uint64_t work = 0;          // Machine::work()
-    uint64_t instructions = 0;  // Machine::executed()
+    Machine::CodeMark code;     // where x86 code stood
   };
   std::optional<EmptyStatus> last_empty_;
-  int idle_polls_ = 0;  // idle polls in a row
 };
 
 }  // namespace pc

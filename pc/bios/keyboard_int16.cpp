@@ -75,42 +75,43 @@ void KeyboardBios::ReadKey(Regs& r, bool extended) {
 
 void KeyboardBios::KeyStatus(Regs& r, bool extended) {
   std::optional<KeyCode> k = NextWord(extended);
-  if (!k) {
-    const bool idle = IdlePoll();
-    idle_polls_ = idle ? idle_polls_ + 1 : 0;
-    // x86 code ran since the last check: a real program, which may be
-    // counting checks to time a delay.
-    const bool from_x86 = last_empty_ && m_.executed() != last_empty_->instructions;
-    if (idle && (!from_x86 || idle_polls_ >= kIdlePollsBeforeWaiting)) {
-      m_.WaitForEvent();
-      k = NextWord(extended);
-    }
+  if (!k && IdlePoll()) {
+    m_.WaitForEvent();
+    k = NextWord(extended);
   }
   if (k) {
-    idle_polls_ = 0;
     r.ax = *k;
     r.set_zf(false);
     return;
   }
   r.set_zf(true);
-  last_empty_ = EmptyStatus{m_.Now(), kbc_.bytes_delivered(), m_.work(), m_.executed()};
+  last_empty_ = EmptyStatus{m_.Now(), kbc_.bytes_delivered(), m_.work(), m_.code_mark()};
 }
 
-// A status call that finds the buffer empty less than kPollWindow after the
-// previous empty one, with no keyboard byte, no work of a service (screen
-// output, a DOS call that does something) and only a few instructions of x86
-// code in between, is part of a loop that does nothing but poll: waiting for
-// the next event there keeps the host from spinning. A native loop waits at
-// its first idle poll (its steps are paced by events: WINDEMO's windows move
-// once a tick); an x86 program's loop only after kIdlePollsBeforeWaiting of
-// them in a row, so a delay timed by counting checks runs at its own speed.
-// A single check (a program testing the BIOS at start-up), and a check
-// between pieces of other work (DOS looking for Ctrl-C after each character
-// it writes, a program computing between its checks), answer at once.
+// A status call that finds the buffer empty with no keyboard byte and no
+// work of a service (screen output, a DOS call that does something) since
+// the previous empty one may be part of a loop that does nothing but poll;
+// waiting for the next event there keeps the host from spinning.
+//
+// A loop of x86 code is one when its pass changed nothing: the CPU's
+// registers at this check are those of the previous one, and its stores
+// changed no memory byte and it touched no port in between. Until an event
+// (a key, a tick) such a loop can only go round again; a delay that counts
+// its checks (a counter in a register or in memory), a game loop or a
+// progress display (a store to the screen) changes something at every pass
+// and runs at the program's own speed.
+//
+// A native loop (no x86 instruction in between) waits when the check comes
+// less than kPollWindow after the previous one: its steps are paced by
+// events (WINDEMO's windows move once a tick). A single check (a program
+// testing the BIOS at start-up), and a check between pieces of other work
+// (DOS looking for Ctrl-C after each character it writes), answer at once.
 bool KeyboardBios::IdlePoll() const {
-  return last_empty_ && m_.Now() - last_empty_->at < kPollWindow &&
-         kbc_.bytes_delivered() == last_empty_->bytes && m_.work() == last_empty_->work &&
-         m_.executed() - last_empty_->instructions < kPollInstructions;
+  if (!last_empty_ || kbc_.bytes_delivered() != last_empty_->bytes || m_.work() != last_empty_->work) return false;
+  const Machine::CodeMark now = m_.code_mark();
+  const Machine::CodeMark& then = last_empty_->code;
+  if (now.executed == then.executed) return m_.Now() - last_empty_->at < kPollWindow;
+  return now.changes == then.changes && now.regs == then.regs;
 }
 
 }  // namespace pc

@@ -68,6 +68,11 @@ class Cpu {
   virtual void RequestStop() = 0;
   // Instructions executed since the CPU was made, over all runs.
   virtual uint64_t executed() const = 0;
+  // What the code did to the world outside the processor since the CPU was
+  // made: memory bytes its stores changed (a store of the value already
+  // there changes nothing) and port accesses. Equal counts and registers
+  // around a pass of a loop mean the pass left everything as it found it.
+  virtual uint64_t changes() const = 0;
 };
 
 }  // namespace pc::cpu

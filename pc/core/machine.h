@@ -149,6 +149,20 @@ class Machine {
   void RunCode(Regs& r);
   // Instructions the CPU has executed so far.
   uint64_t executed() const { return cpu_ ? cpu_->executed() : 0; }
+  // Where x86 code stands, as a native routine it called (directly or
+  // through other native code) sees it: the CPU's registers and counts. Two
+  // marks at the same check of a loop with instructions run between them
+  // but the same changes and registers mean the loop's pass changed no
+  // register, no memory byte and no port: until an event it can only do the
+  // same again.
+  struct CodeMark {
+    uint64_t executed = 0;
+    uint64_t changes = 0;  // cpu::Cpu::changes
+    Regs regs;
+  };
+  CodeMark code_mark() const {
+    return cpu_ ? CodeMark{cpu_->executed(), cpu_->changes(), cpu_->regs()} : CodeMark{};
+  }
 
   // Makes `r` the register image that CLI/STI and interrupt points see while
   // the scope lives (a program's main routine opens one for its registers).

@@ -31,6 +31,8 @@ struct Regs {
   uint16_t ip = 0;
   uint16_t flags = flag::Reserved | flag::Interrupt;
 
+  friend constexpr bool operator==(const Regs&, const Regs&) = default;
+
   static constexpr uint8_t Lo(uint16_t w) { return uint8_t(w); }
   static constexpr uint8_t Hi(uint16_t w) { return uint8_t(w >> 8); }
   static constexpr void SetLo(uint16_t& w, uint8_t v) { w = uint16_t((w & 0xFF00) | v); }

@@ -111,6 +111,7 @@ class X86emuCpu final : public Cpu {
   }
 
   uint64_t executed() const override { return emu_->x86.R_TSC; }
+  uint64_t changes() const override { return changes_; }
 
  private:
   // What the callbacks of the current run left for Run to report.
@@ -151,9 +152,15 @@ class X86emuCpu final : public Cpu {
       }
       case X86EMU_MEMIO_W:
         if (self.view_8086_ && bytes == 2) *val = self.As8086Pushes(*val);
-        for (unsigned i = 0; i < bytes; ++i) self.memory_.Write8(addr + i, uint8_t(*val >> (8 * i)));
+        for (unsigned i = 0; i < bytes; ++i) {
+          const uint8_t b = uint8_t(*val >> (8 * i));
+          if (self.memory_.Read8(addr + i) == b) continue;
+          self.memory_.Write8(addr + i, b);
+          ++self.changes_;
+        }
         return 0;
       case X86EMU_MEMIO_I: {
+        ++self.changes_;
         u32 v = 0;
         for (unsigned i = 0; i < bytes; ++i) {
           uint8_t b = 0xFF;
@@ -164,6 +171,7 @@ class X86emuCpu final : public Cpu {
         return 0;
       }
       case X86EMU_MEMIO_O:
+        ++self.changes_;
         for (unsigned i = 0; i < bytes; ++i) {
           if (!self.Guarded([&] { self.host_.Out(uint16_t(addr + i), uint8_t(*val >> (8 * i))); })) break;
         }
@@ -256,6 +264,7 @@ class X86emuCpu final : public Cpu {
   CpuHost& host_;
   const bool view_8086_;
   uint64_t last_written_by_ = ~uint64_t{0};  // the instruction (R_TSC) of the last word written
+  uint64_t changes_ = 0;                      // see Cpu::changes
   x86emu_t* emu_ = nullptr;
   Pending pending_;
 };

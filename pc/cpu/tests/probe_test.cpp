@@ -43,6 +43,7 @@ const Probe kProbes[] = {
     {"load", {"LOAD.COM", "CHILD.COM", "OVL.BIN", "OVLEXE.EXE"}, {"LOAD > OUT.TXT"}},
     {"ioctl", {"IOCTL.COM"}, {"IOCTL > OUT.TXT"}},
     {"misc", {"MISC.COM"}, {"MISC > OUT.TXT"}},
+    {"poll", {"POLL.COM"}, {"POLL > OUT.TXT"}},
     {"tsr", {"TSR.COM", "TSRCHK.COM"}, {"TSR>NUL", "TSRCHK>OUT.TXT"}},
 };
 
@@ -142,6 +143,32 @@ namespace pc::cpu {
 namespace {
 
 const Probe& TsrProbe() { return kProbes[std::size(kProbes) - 1]; }
+const Probe kPollProbe{"poll", {"POLL.COM"}, {}};
+
+// A program that waits for its key by polling, and does nothing else, is
+// idle for the harness (its checks wait for the next event instead of
+// spinning through the budget) and ends on the key; the screen shows
+// exactly its lines, grey on black.
+TEST(Probes, AProgramPollingForAKeyWaitsUntilTheKey) {
+  for (const char* mode : {"W", "K"}) {
+    SCOPED_TRACE(mode);
+    ProbePc pc(kPollProbe);
+    pc.h->type_budget_ms = 2000;  // a loop that spun would use this up
+    pc.Type(std::string("POLL ") + mode);
+    const uint32_t waited_from = pc.h->Ticks();
+    EXPECT_TRUE(pc.h->Type("k"));
+    EXPECT_EQ(pc.h->state(), GuestState::Idle);
+    EXPECT_LT(pc.h->Ticks() - waited_from, 3u);
+    const std::vector<std::string> grid = pc.Grid();
+    std::vector<std::string> want = {"", std::string("C:\\>POLL ") + mode, "WAITING", "KEY k", "", "C:\\>"};
+    for (size_t row = 0; row < want.size(); ++row) {
+      std::string line = want[row];
+      line.resize(size_t(pc.h->Columns()), ' ');
+      line += std::string(size_t(pc.h->Columns()), char(0x07));
+      EXPECT_EQ(grid[row], line) << "row " << row;
+    }
+  }
+}
 
 TEST(Probes, TheCommandInterpreterKeepsWorkingOverTheResidentProbe) {
   ProbePc pc(TsrProbe());
