@@ -1,17 +1,12 @@
 #include "reloc/command_line.h"
 
+#include "pc/text/hex_digit.h"
+
 namespace reloc {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -34,12 +29,12 @@ std::optional<uint16_t> ScanHex(std::string_view text) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   // "0x" counts as a prefix only when a digit follows; otherwise its 0 is the number.
   if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-      HexDigit(text[i + 2]) >= 0)
+      pc::text::HexDigit(text[i + 2]) >= 0)
     i += 2;
   uint16_t value = 0;
   bool any = false;
-  for (; i < text.size() && HexDigit(text[i]) >= 0; ++i) {
-    value = uint16_t(value * 16 + HexDigit(text[i]));
+  for (; i < text.size() && pc::text::HexDigit(text[i]) >= 0; ++i) {
+    value = uint16_t(value * 16 + pc::text::HexDigit(text[i]));
     any = true;
   }
   if (!any) return std::nullopt;

@@ -1,6 +1,7 @@
 // Number fields and one-key questions of the line editor.
 #include <string>
 
+#include "pc/text/hex_digit.h"
 #include "screen/editor.h"
 #include "screen/strings.h"
 
@@ -9,13 +10,6 @@ namespace screen {
 namespace {
 constexpr std::string_view kInvalidNumber = "Invalid number. Press any key...";
 constexpr size_t kMessageCells = 33;  // the message needs this many cells, else a bell
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 }  // namespace
 
 bool ParseLong(std::string_view text, int32_t& value) {
@@ -32,7 +26,7 @@ bool ParseLong(std::string_view text, int32_t& value) {
   int64_t magnitude = 0;
   const int64_t limit = negative ? int64_t(INT32_MAX) + 1 : INT32_MAX;
   for (; i < text.size(); ++i) {
-    const int d = HexDigit(text[i]);
+    const int d = pc::text::HexDigit(text[i]);
     if (d < 0 || d >= base) return false;
     magnitude = magnitude * base + d;
     if (magnitude > limit) return false;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "pc/text/hex_digit.h"
+
 namespace viewer {
 
 namespace {
@@ -40,9 +42,9 @@ bool ParseHotKey(std::string word, uint16_t& key) {
   if (word.empty() || word.size() > 4) return false;
   uint16_t value = 0;
   for (char c : word) {
-    if (!std::isxdigit(uint8_t(c))) return false;
-    const char u = char(std::toupper(uint8_t(c)));
-    value = uint16_t(value * 16 + (u <= '9' ? u - '0' : u - 'A' + 10));
+    const int digit = pc::text::HexDigit(c);
+    if (digit < 0) return false;
+    value = uint16_t(value * 16 + digit);
   }
   key = value;
   return true;
