@@ -9,13 +9,8 @@ namespace screen {
 
 namespace {
 
-struct DefaultEntry {
-  std::vector<uint8_t> keys;
-  uint8_t command;
-};
-
 EditKeyArrayImage BuildDefault() {
-  const DefaultEntry entries[] = {
+  return BuildKeyArray(kEditKeyMarker, {
       {{0x00, 0x00}, CmdQuit},        // Ctrl-Break
       {{0x00, 0x3B}, CmdHelp},        // F1
       {{0x00, 0x47}, CmdHome},        // Home
@@ -49,17 +44,7 @@ EditKeyArrayImage BuildDefault() {
       {{0x00, 0xEF}, CmdAccept},      // mouse pseudo-keys
       {{0x00, 0xEE}, CmdQuit},
       {{0x00, 0xED}, CmdHelp},
-  };
-  EditKeyArrayImage image{};
-  image[0] = uint8_t(kEditKeyMarker.size());
-  std::copy(kEditKeyMarker.begin(), kEditKeyMarker.end(), image.begin() + 1);
-  size_t at = kEditKeyTableOffset;
-  for (const DefaultEntry& e : entries) {
-    image[at++] = uint8_t(e.keys.size() + 1);
-    for (uint8_t k : e.keys) image[at++] = k;
-    image[at++] = e.command;
-  }
-  return image;  // the end byte and the rest of the area are zero
+  });
 }
 
 uint8_t ControlLetter(uint8_t c) {
@@ -94,6 +79,21 @@ Lookup Find(const pc::Memory& mem, pc::FarPtr table, const uint8_t* buf, size_t 
 }
 
 }  // namespace
+
+EditKeyArrayImage BuildKeyArray(std::string_view marker, std::initializer_list<KeyTableEntry> entries) {
+  EditKeyArrayImage image{};
+  marker = marker.substr(0, kEditKeyMarker.size());
+  image[0] = uint8_t(marker.size());
+  std::copy(marker.begin(), marker.end(), image.begin() + 1);
+  size_t at = kEditKeyTableOffset;
+  for (const KeyTableEntry& e : entries) {
+    if (at + e.keys.size() + 2 >= image.size()) break;  // no room for it and the end byte
+    image[at++] = uint8_t(e.keys.size() + 1);
+    for (uint8_t k : e.keys) image[at++] = k;
+    image[at++] = e.command;
+  }
+  return image;  // the end byte and the rest of the area are zero
+}
 
 const EditKeyArrayImage& DefaultEditKeyArray() {
   static const EditKeyArrayImage image = BuildDefault();  // constant data, built once

@@ -11,8 +11,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "pc/core/memory.h"
 
@@ -53,6 +55,16 @@ using EditKeyArrayImage = std::array<uint8_t, 1 + kEditKeyMarker.size() + kEditK
 const EditKeyArrayImage& DefaultEditKeyArray();
 // Offset of the table inside the image (right after the marker).
 inline constexpr size_t kEditKeyTableOffset = 1 + kEditKeyMarker.size();
+
+// One entry of a default table: its key bytes and its command.
+struct KeyTableEntry {
+  std::vector<uint8_t> keys;
+  uint8_t command;
+};
+// The image of a table with this layout behind `marker` (as long as
+// kEditKeyMarker, as the other tables' markers are): the entries in order,
+// as many as fit with the end byte.
+EditKeyArrayImage BuildKeyArray(std::string_view marker, std::initializer_list<KeyTableEntry> entries);
 
 // The table behind its marker in `bytes` bytes of a program's image at
 // `image` (the first occurrence of the marker), or nothing.

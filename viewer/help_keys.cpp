@@ -1,34 +1,9 @@
 #include "viewer/help_keys.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace viewer {
 
-namespace {
-
-struct DefaultEntry {
-  std::vector<uint8_t> keys;
-  uint8_t command;
-};
-
-KeyArrayImage Build(std::string_view marker, const std::vector<DefaultEntry>& entries) {
-  KeyArrayImage image{};
-  image[0] = uint8_t(marker.size());
-  std::copy(marker.begin(), marker.end(), image.begin() + 1);
-  size_t at = kKeyTableOffset;
-  for (const DefaultEntry& e : entries) {
-    image[at++] = uint8_t(e.keys.size() + 1);
-    for (uint8_t k : e.keys) image[at++] = k;
-    image[at++] = e.command;
-  }
-  return image;  // the end byte and the rest of the area are zero
-}
-
-}  // namespace
-
 const KeyArrayImage& DefaultHelpKeyArray() {
-  static const KeyArrayImage image = Build(kHelpKeyMarker, {
+  static const KeyArrayImage image = screen::BuildKeyArray(kHelpKeyMarker, {
       {{0x00, 0x48}, HelpRefUp},       // Up
       {{0x05}, HelpRefUp},             // Ctrl-E
       {{0x17}, HelpRefUp},             // Ctrl-W
@@ -56,7 +31,7 @@ const KeyArrayImage& DefaultHelpKeyArray() {
 }
 
 const KeyArrayImage& DefaultPickKeyArray() {
-  static const KeyArrayImage image = Build(kPickKeyMarker, {
+  static const KeyArrayImage image = screen::BuildKeyArray(kPickKeyMarker, {
       {{0x00, 0x48}, PickUp},          // Up
       {{0x05}, PickUp},                // Ctrl-E
       {{0x17}, PickUp},                // Ctrl-W

@@ -55,8 +55,10 @@ inline constexpr std::string_view kPickKeyMarker = "bwpick key array";
 
 // Marker (length byte and text) followed by the default table and the zero
 // rest of its area: the bytes a program's image carries.
-using KeyArrayImage = std::array<uint8_t, 1 + kHelpKeyMarker.size() + kKeyTableBytes>;
-inline constexpr size_t kKeyTableOffset = 1 + kHelpKeyMarker.size();
+static_assert(kHelpKeyMarker.size() == screen::kEditKeyMarker.size() &&
+              kPickKeyMarker.size() == screen::kEditKeyMarker.size());
+using KeyArrayImage = screen::EditKeyArrayImage;
+inline constexpr size_t kKeyTableOffset = screen::kEditKeyTableOffset;
 const KeyArrayImage& DefaultHelpKeyArray();
 const KeyArrayImage& DefaultPickKeyArray();
 
