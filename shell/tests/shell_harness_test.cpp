@@ -1,55 +1,9 @@
 // The command interpreter as a person uses it: keys typed at the prompt of
 // the PC model, the screen and the drive read back.
-#include <gtest/gtest.h>
+#include "shell/tests/shell_pc.h"
 
-#include <filesystem>
-#include <fstream>
-
-#include "pc/harness/harness.h"
-#include "pc/harness/temp_dir.h"
-#include "pc/program/exe_image.h"
-#include "pc/program/program.h"
-#include "shell/program.h"
-
-namespace shell {
+namespace shell::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-// RETCODE n: ends with exit code n.
-class RetCode : public pc::dos::NativeProgram {
- public:
-  int Main(pc::dos::ProgramContext& ctx) override { return std::atoi(ctx.command_tail.c_str()); }
-};
-
-struct ShellPc {
-  pc::TempDir drive{"shell_test"};
-  const fs::path dir = drive.path();
-  std::unique_ptr<pc::Harness> h;
-
-  // size_limit: bytes the drive holds (0: what the host disk has).
-  explicit ShellPc(uint64_t size_limit = 0) {
-    fs::create_directories(dir / "SUB");
-    pc::PcConfig cfg;
-    cfg.drives['C'] = pc::DriveConfig{dir};
-    cfg.drives['C'].size_limit = size_limit;
-    AddToCatalog(cfg.programs);
-    cfg.programs.Add("RETCODE", [] { return std::make_shared<RetCode>(); });
-    for (const auto& [file, program] : {std::pair{"COMMAND.COM", "COMMAND"}, {"SUB/RETCODE.EXE", "RETCODE"}}) {
-      pc::dos::ExeSpec exe;
-      exe.program = program;
-      EXPECT_TRUE(pc::dos::WriteExecutable(dir / file, exe));
-    }
-    h = std::make_unique<pc::Harness>(cfg);
-    h->Boot();
-  }
-  void Write(const char* name, const std::string& text) { std::ofstream(dir / name) << text; }
-  std::string Type(std::string_view keys) {
-    EXPECT_TRUE(h->Type(keys)) << h->error();
-    EXPECT_EQ(h->state(), pc::GuestState::Idle) << h->fault();
-    return h->Text();
-  }
-};
 
 TEST(ShellHarnessTest, PromptAndVersion) {
   ShellPc s;
@@ -127,7 +81,7 @@ TEST(ShellHarnessTest, SameKeysGiveTheSameScreen) {
   // free space (other tests write to the same disk) and the files' times.
   const auto stamp = std::filesystem::file_time_type::clock::now();
   const auto run = [stamp] {
-    ShellPc s(8u << 20);
+    ShellPc s([](pc::PcConfig& cfg) { cfg.drives['C'].size_limit = 8u << 20; });
     for (const auto& entry : std::filesystem::recursive_directory_iterator(s.dir))
       std::filesystem::last_write_time(entry.path(), stamp);
     return s.Type("VER<Enter>DIR<Enter>");
@@ -138,4 +92,4 @@ TEST(ShellHarnessTest, SameKeysGiveTheSameScreen) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace shell::testing
