@@ -14,6 +14,7 @@ endif()
 set(probe_src ${CMAKE_CURRENT_LIST_DIR}/tests/probes)
 set(probe_bin ${CMAKE_CURRENT_BINARY_DIR}/probes)
 set(probe_images)
+file(GLOB probe_includes CONFIGURE_DEPENDS ${probe_src}/*.inc)
 # NAME.asm -> IMAGE
 foreach(pair cpu:CPU.COM dos:DOS.COM psp:PSP.COM exec:EXEC.COM child:CHILD.COM
     tsr:TSR.COM tsrchk:TSRCHK.COM cpuid:CPUID.COM fcb:FCB.COM
@@ -26,7 +27,7 @@ foreach(pair cpu:CPU.COM dos:DOS.COM psp:PSP.COM exec:EXEC.COM child:CHILD.COM
   add_custom_command(OUTPUT ${probe_bin}/${image}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${probe_bin}
     COMMAND ${X86_FASM} ${probe_src}/${name}.asm ${probe_bin}/${image} > /dev/null
-    DEPENDS ${probe_src}/${name}.asm ${probe_src}/print.inc ${probe_src}/say.inc
+    DEPENDS ${probe_src}/${name}.asm ${probe_includes}
     COMMENT "Assembling the x86 probe ${image}")
   list(APPEND probe_images ${probe_bin}/${image})
 endforeach()

@@ -7,14 +7,7 @@ use16
 include 'say.inc'
 
 start:
-  mov sp, stack_top
-  mov ah, 4Ah              ; keep only this program's own memory
-  mov bx, (stack_top - 100h + 256 + 15) / 16
-  int 21h
-  jc fail
-  mov [params+4], cs
-  mov [params+8], cs
-  mov [params+12], cs
+include 'launch.inc'
   mov ax, 4B00h
   mov dx, child
   mov bx, params

@@ -179,17 +179,7 @@ show_al:
   call hex2
   ret
 
-show_ok:
-  jc show_err
-  say '=OK'
-  ret
-
-show_err:
-  push ax
-  say ' ERR '
-  pop ax
-  call hex4
-  ret
+include 'result.inc'
 
 include 'print.inc'
 

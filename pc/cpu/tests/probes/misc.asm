@@ -192,17 +192,7 @@ start:
   mov ax, 4C00h
   int 21h
 
-show_ok:
-  jc show_err
-  say '=OK'
-  ret
-
-show_err:
-  push ax
-  say ' ERR '
-  pop ax
-  call hex4
-  ret
+include 'result.inc'
 
 asciiz:
   lodsb
