@@ -48,7 +48,7 @@ using HelpColors = std::array<VideoAttr, 8>;
 enum OpenResult : uint8_t {
   OpenOk = 0,
   OpenNotFound = 2,
-  OpenShortFile = 100,  // shorter than a header, or than its own tables
+  OpenShortFile = 100,  // shorter than a header, its own tables or a topic's text
   OpenBadId = 106,
   OpenNoMemory = 203,
 };
@@ -152,6 +152,7 @@ class HelpUnit {
   bool Allocate(pc::FarPtr& p, uint32_t bytes);
   void Release(pc::FarPtr& p, uint32_t bytes);
   void FreeRecord(HelpWindow& hw);
+  uint8_t CheckTopicTexts(HelpWindow& hw);
   bool CreateWindow(HelpWindow& hw);
   bool LoadNames(HelpWindow& hw);
   bool DecodeFromSecondBuffer(HelpWindow& hw, const helpc::TopicEntry& e);

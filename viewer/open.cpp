@@ -82,6 +82,7 @@ uint8_t HelpUnit::OpenHelp(std::string_view name, uint8_t left, uint8_t top, uin
   // a file shorter than its header.
   if (const uint8_t e = io_.Size(handle, hw.FileSize); e != 0) return fail(e);
   if (hw.Header.TextsOffset() > hw.FileSize) return fail(OpenShortFile);
+  if (const uint8_t e = CheckTopicTexts(hw); e != OpenOk) return fail(e);
 
   if (!Allocate(hw.TopicText, std::max<uint16_t>(hw.Header.LargestTopic, 1))) return fail(OpenNoMemory);
   const helpc::HelpHeader& h = hw.Header;
@@ -98,6 +99,31 @@ uint8_t HelpUnit::OpenHelp(std::string_view name, uint8_t left, uint8_t top, uin
 
   out = record.get();
   records_.push_back(std::move(record));
+  return OpenOk;
+}
+
+uint8_t HelpUnit::CheckTopicTexts(HelpWindow& hw) {
+  // A file cut short can keep its tables and lose its topics: its index
+  // would show and none of what it lists could. Every used entry of the
+  // topic index must point at text inside the file.
+  constexpr uint16_t kEntriesPerRead = kScratchBytes / helpc::kIndexEntrySize;
+  pc::Memory& mem = s_.machine().mem();
+  const uint16_t slots = hw.Header.TopicSlots;
+  for (uint32_t first = 0; first < slots; first += kEntriesPerRead) {
+    const uint16_t n = uint16_t(std::min<uint32_t>(kEntriesPerRead, slots - first));
+    const uint16_t bytes = uint16_t(n * helpc::kIndexEntrySize);
+    uint16_t got = 0;
+    const uint32_t at = hw.Header.TopicIndexOffset() + first * uint32_t(helpc::kIndexEntrySize);
+    if (const uint8_t e = io_.ReadAt(hw.HelpFile, at, bytes, hw.Scratch, got); e != 0) return e;
+    if (got < bytes) return OpenShortFile;
+    const std::span<uint8_t> entries = Bytes(mem, hw.Scratch, bytes);
+    for (uint16_t i = 0; i < n; ++i) {
+      const helpc::TopicEntry e = helpc::ParseEntry(
+          entries.subspan(i * helpc::kIndexEntrySize).first<helpc::kIndexEntrySize>());
+      if (e.Used() && (e.TextOffset > hw.FileSize || e.TextLength > hw.FileSize - e.TextOffset))
+        return OpenShortFile;
+    }
+  }
   return OpenOk;
 }
 

@@ -1,7 +1,7 @@
 // Help files that are cut short, mis-marked or whose tables point beyond
-// the file: refused at open with the result codes, with nothing left
-// allocated or open; topics that cannot be read make ShowTopic return false
-// with nothing shown.
+// the file (its topic texts included): refused at open with the result
+// codes, with nothing left allocated or open; topics that cannot be read
+// make ShowTopic return false with nothing shown.
 #include <gtest/gtest.h>
 
 #include "viewer/tests/file_pc.h"
@@ -40,7 +40,13 @@ TEST_F(BadInput, RefusedAtOpenWithNothingLeft) {
       {"tables beyond the file", [](auto& f, auto&) { Put16(f, 4, 0xFFFF); }, false, OpenShortFile},
       {"cut inside the topic map", [&](auto& f, auto&) { f.resize(header.TextsOffset() - 1); }, false,
        OpenShortFile},
+      {"a text offset beyond the file", [&](auto& f, auto&) { Put16(f, EntryAt(2) + 2, 0x7FFF); }, false,
+       OpenShortFile},
+      {"a text length beyond the file", [&](auto& f, auto&) { Put16(f, EntryAt(6) + 4, 0x7FFF); }, false,
+       OpenShortFile},
+      {"cut inside the last topic's text", [](auto& f, auto&) { f.pop_back(); }, false, OpenShortFile},
       {"a read fault", [](auto&, auto& pc) { pc.FailReadAfter(0); }, false, 0x1E},
+      {"a read fault in the topic index", [](auto&, auto& pc) { pc.FailReadAfter(1); }, false, 0x1E},
       {"no memory for the record", [](auto&, auto& pc) { pc.pc.heap.fail_after = 0; }, false, OpenNoMemory},
       {"no memory for the topic text", [](auto&, auto& pc) { pc.pc.heap.fail_after = 2; }, false,
        OpenNoMemory},
@@ -83,8 +89,6 @@ TEST_F(BadInput, TopicsThatCannotBeReadShowNothing) {
       {"topic 0", [](auto&) {}, 0},
       {"beyond the slots", [](auto&) {}, 7},
       {"an empty slot", [](auto&) {}, 5},
-      {"text offset beyond the file", [&](auto& f) { Put16(f, EntryAt(2) + 2, 0x7FFF); }, 2},
-      {"text length beyond the file", [&](auto& f) { Put16(f, EntryAt(6) + 4, 0x7FFF); }, 6},
       {"text cut off before its end", [&](auto& f) { Put16(f, EntryAt(2) + 4, 3); }, 2},
       {"a topic longer than LargestTopic", [](auto& f) { Put16(f, 6, 20); }, 3},
   };

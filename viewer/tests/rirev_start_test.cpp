@@ -14,6 +14,10 @@ struct FatalCase {
 
 TEST_F(RirevTest, FatalMessagesEndWithTheHelpHintAndTheirExitCode) {
   WriteFile("BAD.HLP", std::vector<uint8_t>(300, 0x41));
+  // Cut inside its topic texts: the tables are whole, the topics are not.
+  std::vector<uint8_t> cut = CompileHelp(SampleSource());
+  cut.resize(300);
+  WriteFile("CUT.HLP", cut);
   const FatalCase cases[] = {
       {"/X", "Invalid parameter: /X", 1},
       {"HELP /H 30", "Invalid help height: 30", 1},
@@ -23,6 +27,7 @@ TEST_F(RirevTest, FatalMessagesEndWithTheHelpHintAndTheirExitCode) {
       {"/U", "RIREV not currently installed", 1},
       {"NOFILE", "Unable to open NOFILE.HLP", 3},
       {"bad", "BAD.HLP is not a valid help file", 2},
+      {"cut", "CUT.HLP is not a valid help file", 2},
   };
   for (const FatalCase& c : cases) {
     Run(c.tail);
