@@ -1,5 +1,7 @@
 #include "screen/paths.h"
 
+#include <algorithm>
+
 #include "screen/strings.h"
 
 namespace screen {
@@ -38,6 +40,17 @@ std::string EnsureTrailingSlash(std::string_view dir) {
   std::string r(dir);
   if (!r.empty() && r.back() != ':' && r.back() != '\\') r += '\\';
   return Cut(std::move(r));
+}
+
+std::vector<std::string> SearchDirectories(std::string_view path) {
+  std::vector<std::string> dirs;
+  size_t start = 0;
+  while (start < path.size()) {
+    const size_t end = std::min(path.find(';', start), path.size());
+    if (end > start) dirs.push_back(EnsureTrailingSlash(path.substr(start, end - start)));
+    start = end + 1;
+  }
+  return dirs;
 }
 
 std::string AbsolutePath(std::string_view name, const CurrentDirFn& current_dir) {

@@ -67,17 +67,9 @@ uint8_t HelpFileIo::OpenOnPath(std::string_view name, pc::FarPtr name_buffer, ui
     at = uint16_t(at + entry.size() + 1);
   }
   const std::string file = screen::FileNamePart(name);
-  size_t from = 0;
-  while (from <= path.size() && !file.empty()) {
-    size_t end = path.find(';', from);
-    if (end == std::string::npos) end = path.size();
-    const std::string dir = path.substr(from, end - from);
-    if (!dir.empty()) {
-      const uint8_t e = Open(screen::EnsureTrailingSlash(dir) + file, name_buffer, handle);
-      if (e == 0) return 0;
-    }
-    from = end + 1;
-  }
+  if (file.empty()) return kFileNotFound;
+  for (const std::string& dir : screen::SearchDirectories(path))
+    if (Open(dir + file, name_buffer, handle) == 0) return 0;
   return kFileNotFound;
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "pc/abi/dos_layouts.h"
+#include "screen/paths.h"
 #include "shell/dos.h"
 #include "viewer/rirev_program.h"
 
@@ -52,18 +53,8 @@ std::string RirevProgram::FindChild(shell::Dos& dos, const std::string& name) {
   };
   if (std::string here = in_dir(""); !here.empty()) return here;
   if (part != std::string::npos) return "";
-  const std::string path = EnvironmentValue("PATH");
-  size_t start = 0;
-  while (start < path.size()) {
-    size_t end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    if (!dir.empty()) {
-      if (dir.back() != '\\' && dir.back() != ':') dir += '\\';
-      if (std::string found = in_dir(dir); !found.empty()) return found;
-    }
-    start = end + 1;
-  }
+  for (const std::string& dir : screen::SearchDirectories(EnvironmentValue("PATH")))
+    if (std::string found = in_dir(dir); !found.empty()) return found;
   return "";
 }
 

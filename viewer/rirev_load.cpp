@@ -4,6 +4,7 @@
 // cannot be opened the previous file is opened again.
 #include <algorithm>
 
+#include "screen/paths.h"
 #include "viewer/rirev_program.h"
 
 namespace viewer {
@@ -37,18 +38,8 @@ bool RirevProgram::FileExists(const std::string& path) {
 bool RirevProgram::FoundOnPath(const std::string& name) {
   if (FileExists(name)) return true;
   if (name.find_first_of("\\:") != std::string::npos) return false;
-  const std::string path = EnvironmentValue("PATH");
-  size_t start = 0;
-  while (start < path.size()) {
-    size_t end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    if (!dir.empty()) {
-      if (dir.back() != '\\' && dir.back() != ':') dir += '\\';
-      if (FileExists(dir + name)) return true;
-    }
-    start = end + 1;
-  }
+  for (const std::string& dir : screen::SearchDirectories(EnvironmentValue("PATH")))
+    if (FileExists(dir + name)) return true;
   return false;
 }
 

@@ -161,9 +161,13 @@ namespace {
 std::vector<uint8_t> OtherHelp() { return CompileHelp("!TOPIC 1 Other\n!INDEX 1\nThe other file.\n"); }
 
 TEST_F(RirevPopupTest, F3LoadsAnotherHelpFileFromTheBox) {
-  WriteFile("OTHER.HLP", OtherHelp());
-  Install();
-  Type("ECHO Alpha");
+  // The new file is found along RIREV's PATH.
+  std::filesystem::create_directories(drive_ / "SUB");
+  WriteFile("SUB/OTHER.HLP", OtherHelp());
+  Boot();
+  Type("PATH C:\\NONE;;C:\\SUB<Enter>RIREV HELP /N<Enter>");
+  ASSERT_NE(h_->Text().find("Installing RIREV"), std::string::npos) << h_->Text();
+  Type("CLS<Enter>ECHO Alpha");
   const std::vector<std::string> before = Screen();
   Type("<LShift+F1><F3>");
   const auto rule = [](int n) {
