@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "macro/macro_table.h"
 #include "pc/core/memory.h"
 
 namespace keylo {
@@ -36,6 +37,9 @@ void ScreenReaderPopup(Keylo& k);
 // questions about redefining it; true when the key is accepted. The box
 // stays up (KeepMessageBox) for the caller to close.
 bool ChooseTrigger(Keylo& k, std::string_view title, pc::KeyCode& trigger);
+// Tells how storing a new macro went: the table or the memory full, each
+// waiting for a key, or saved (an empty macro counts as saved) for a moment.
+void ReportMacroStored(Keylo& k, macro::StoreResult result);
 
 // Loads the macros of a file into the table; `interactive` asks for the
 // name (starting from `name`) and reports through the message box.

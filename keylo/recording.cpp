@@ -60,6 +60,20 @@ void BeginMacroPopup(Keylo& k) {
   k.PopupActive = false;
 }
 
+void ReportMacroStored(Keylo& k, macro::StoreResult result) {
+  switch (result) {
+    case macro::StoreTableFull:
+      k.ShowAndWait("Macro table overflow...");
+      break;
+    case macro::StoreNoMemory:
+      k.ShowAndWait("Insufficient memory...");
+      break;
+    default:  // an all-blank block (StoreEmpty) counts as saved too
+      k.ShowBriefly("Macro saved...", kSavedMs);
+      break;
+  }
+}
+
 void EndMacroPopup(Keylo& k) {
   if (k.PopupActive || !k.engine->Recording) return;
   k.PopupActive = true;
@@ -87,17 +101,7 @@ void EndMacroPopup(Keylo& k) {
     k.KeepMessageBox = true;
     k.AskString(" Macro Name ", "", name);
     k.KeepMessageBox = false;
-    switch (k.engine->StoreMacro(k.RecordTrigger, buffer, name)) {
-      case macro::StoreTableFull:
-        k.ShowAndWait("Macro table overflow...");
-        break;
-      case macro::StoreNoMemory:
-        k.ShowAndWait("Insufficient memory...");
-        break;
-      default:
-        k.ShowBriefly("Macro saved...", kSavedMs);
-        break;
-    }
+    ReportMacroStored(k, k.engine->StoreMacro(k.RecordTrigger, buffer, name));
   }
   k.scr->RestoreCursor(position, shape);
   k.ScreenSaved = false;

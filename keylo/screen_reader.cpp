@@ -12,7 +12,7 @@
 namespace keylo {
 
 namespace {
-constexpr uint16_t kSavedMs = 500, kNotSavedMs = 1000;
+constexpr uint16_t kNotSavedMs = 1000;
 constexpr uint8_t kTabWidth = 8, kPageRows = 5;
 constexpr uint8_t kBackspaceChar = 0x08, kTabChar = 0x09, kEnterChar = 0x0D, kSpaceChar = 0x20;
 
@@ -195,17 +195,7 @@ void ScreenReaderPopup(Keylo& k) {
     k.scr->HideCursor();
     KeyCode trigger = 0;
     if (ChooseTrigger(k, " Screen reader ", trigger)) {
-      switch (k.engine->StoreMacro(trigger, k.macro_editor->WorkList, "")) {
-        case macro::StoreTableFull:
-          k.ShowAndWait("Macro table overflow...");
-          break;
-        case macro::StoreNoMemory:
-          k.ShowAndWait("Insufficient memory...");
-          break;
-        default:  // an all-blank block (StoreEmpty) counts as saved too
-          k.ShowBriefly("Macro saved...", kSavedMs);
-          break;
-      }
+      ReportMacroStored(k, k.engine->StoreMacro(trigger, k.macro_editor->WorkList, ""));
     } else {
       k.ShowBriefly("Macro not saved...", kNotSavedMs);
     }
