@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace pc::dosapi {
@@ -159,6 +160,17 @@ DosError HostFileApi::Close(Handle h) {
   if (!closed) {
     ::unlink(f.temp_path.c_str());
     return FromErrno(close_errno);
+  }
+  // Over an existing file the two names are exchanged and the earlier file,
+  // now under the temporary name, is removed: a rename over it makes the
+  // file system start writing the new data out and drop the old file's
+  // pages inside the rename (tens of milliseconds for a large help file).
+  // Either way the name holds the old file or the new one, never neither.
+  struct stat st;
+  if (::lstat(f.final_path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+      ::renameat2(AT_FDCWD, f.temp_path.c_str(), AT_FDCWD, f.final_path.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(f.temp_path.c_str());
+    return DosError::None;
   }
   if (::rename(f.temp_path.c_str(), f.final_path.c_str()) != 0) {
     const int e = errno;

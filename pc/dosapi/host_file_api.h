@@ -6,9 +6,10 @@
 //
 // A created file is a new temporary file beside its final name, made with
 // O_CREAT | O_EXCL | O_NOFOLLOW, so no link is ever followed on create. It
-// takes its final name when it is closed, by rename (a link of that name is
-// replaced, never written through); discarded or never closed, it is
-// removed and an earlier file of that name stays as it was. Every write and
+// takes its final name when it is closed, by rename, or over an existing
+// file by exchanging the two names and removing the old one (a link of that
+// name is replaced, never written through); discarded or never closed, it
+// is removed and an earlier file of that name stays as it was. Every write and
 // close error reaches the program as a DOS error.
 #pragma once
 
