@@ -113,7 +113,10 @@ class Compiler {
   struct PieceRange;
   bool Pass1InPieces();
   bool Pass2InPieces();
+  bool CodeInPieces(const HeldSources& held);
+  bool HoldAndScan(HeldSources& held, ScanTotals& totals);
   bool ReadWhole(const std::string& name, SourceFile& file);
+  bool ReadOpened(pc::dosapi::Handle h, uint32_t size, SourceFile& file);
   bool ScanFiles(std::vector<SourceFile>& files, size_t first_file, ScanTotals& totals);
   bool ScanLines(const SourceFile& file, size_t from, size_t to, uint32_t& lines, std::vector<SourceMark>& marks,
                  bool& odd);

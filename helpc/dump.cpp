@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "helpc/help_file.h"
 #include "pc/abi/little_endian.h"
@@ -136,10 +137,11 @@ class Dumper {
     std::vector<uint8_t> coded, decoded;
   };
 
-  DumpResult TopicsInTurn() {
+  // Topics `first` on, one after another.
+  DumpResult TopicsInTurn(unsigned first = 1) {
     DumpResult result = DumpResult::Ok;
     Scratch scratch;
-    for (unsigned t = 1; t <= h_.TopicSlots; ++t) {
+    for (unsigned t = first; t <= h_.TopicSlots; ++t) {
       const TopicEntry e = Entry(t);
       if (!e.Used()) continue;
       const DumpResult tr = Topic(t, e, scratch, text_);
@@ -153,42 +155,54 @@ class Dumper {
   // The topics in groups of about kGroupBytes coded bytes, a round of
   // groups decoded at the same time and written in order before the next
   // round (so memory stays bounded); the text is the one TopicsInTurn writes.
+  // The groups' buffers serve every round. When memory runs out in a
+  // round, nothing of it has been written: it and the rest go one topic
+  // after another.
   DumpResult TopicsAtOnce() {
     struct Group {
       unsigned first = 0, last = 0;  // topics [first, last)
       std::string text;
+      Scratch scratch;
       DumpResult result = DumpResult::Ok;
     };
-    const size_t per_round = size_t(runner_->Width()) * 2;
+    std::vector<Group> round(size_t(runner_->Width()) * 2);
     DumpResult result = DumpResult::Ok;
     unsigned t = 1;
     while (t <= h_.TopicSlots) {
-      std::vector<Group> round;
-      while (round.size() < per_round && t <= h_.TopicSlots) {
-        Group g;
+      const unsigned round_first = t;
+      size_t groups = 0;
+      for (; groups < round.size() && t <= h_.TopicSlots; ++groups) {
+        Group& g = round[groups];
         g.first = t;
         for (uint64_t bytes = 0; t <= h_.TopicSlots && bytes < kGroupBytes; ++t) {
           const TopicEntry e = Entry(t);
           if (e.Used()) bytes += e.TextLength + kTopicLineBytes;
         }
         g.last = t;
-        round.push_back(std::move(g));
+        g.text.clear();
+        g.result = DumpResult::Ok;
       }
-      runner_->Run(round.size(), [&](size_t i) {
-        Group& g = round[i];
-        Scratch scratch;
-        for (unsigned u = g.first; u < g.last; ++u) {
-          const TopicEntry e = Entry(u);
-          if (!e.Used()) continue;
-          const DumpResult tr = Topic(u, e, scratch, g.text);
-          if (tr == DumpResult::ReadFailed) {
-            g.result = tr;
-            return;
+      try {
+        runner_->Run(groups, [&](size_t i) {
+          Group& g = round[i];
+          for (unsigned u = g.first; u < g.last; ++u) {
+            const TopicEntry e = Entry(u);
+            if (!e.Used()) continue;
+            const DumpResult tr = Topic(u, e, g.scratch, g.text);
+            if (tr == DumpResult::ReadFailed) {
+              g.result = tr;
+              return;
+            }
+            if (tr != DumpResult::Ok) g.result = tr;
           }
-          if (tr != DumpResult::Ok) g.result = tr;
-        }
-      });
-      for (Group& g : round) {
+        });
+      } catch (const std::bad_alloc&) {
+        std::vector<Group>().swap(round);
+        const DumpResult rest = TopicsInTurn(round_first);
+        return rest != DumpResult::Ok ? rest : result;
+      }
+      for (size_t i = 0; i < groups; ++i) {
+        const Group& g = round[i];
         Flush();
         if (!g.text.empty()) out_(g.text);
         if (g.result == DumpResult::ReadFailed) return g.result;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "helpc/compiler.h"
 
@@ -61,6 +62,16 @@ bool Compiler::ReadWhole(const std::string& name, SourceFile& file) {
     io_.Close(h);
     return false;
   }
+  try {
+    return ReadOpened(h, size, file);
+  } catch (const std::bad_alloc&) {
+    io_.Close(h);
+    return false;
+  }
+}
+
+bool Compiler::ReadOpened(pc::dosapi::Handle h, uint32_t size, SourceFile& file) {
+  using pc::dosapi::DosError;
   // The size seen now is read in place; a file that grows meanwhile is read
   // to its end. The buffer's pages are first touched on the runner's
   // threads: taking fresh pages costs more than copying the file into them.
@@ -184,27 +195,44 @@ bool Compiler::ScanFiles(std::vector<SourceFile>& files, size_t first_file, Scan
 bool Compiler::Pass1InPieces() {
   held_.reset();
   if (runner_ == nullptr) return false;
-  auto held = std::make_shared<HeldSources>();
-  held->files.emplace_back();
+  std::shared_ptr<HeldSources> held;
   ScanTotals totals;
-  if (!ReadWhole(SourceName(InName), held->files[0]) || !ScanFiles(held->files, 0, totals)) return false;
+  try {
+    held = std::make_shared<HeldSources>();
+    if (!HoldAndScan(*held, totals)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;  // line by line needs little memory
+  }
+  for (size_t c = 0; c < 256; ++c) counts_[0][c] += totals.counts[c];
+  Header.TopicSlots = std::max(Header.TopicSlots, totals.topic_slots);
+  Header.NameSize = std::max(Header.NameSize, totals.name_size);
+  ReplayProgress(*held);
+  held_ = std::move(held);
+  return true;
+}
+
+// Pass 1 in pieces up to where it changes the run: the files read and
+// scanned, pass 2's order of lines, the counts in `totals`.
+bool Compiler::HoldAndScan(HeldSources& held, ScanTotals& totals) {
+  held.files.emplace_back();
+  if (!ReadWhole(SourceName(InName), held.files[0]) || !ScanFiles(held.files, 0, totals)) return false;
   // The files INCLUDE lines name, each as often as it is named; one that
   // names another is an error.
-  const std::vector<SourceMark> main_marks = held->files[0].marks;
-  size_t bytes = held->files[0].bytes.size();
+  const std::vector<SourceMark> main_marks = held.files[0].marks;
+  size_t bytes = held.files[0].bytes.size();
   for (const SourceMark& m : main_marks) {
     if (m.kind != SourceMark::Kind::Include) continue;
-    held->files.emplace_back();
-    if (!ReadWhole(SourceName(IncludePath(held->files[0].name, m.include)), held->files.back())) return false;
-    bytes += held->files.back().bytes.size();
+    held.files.emplace_back();
+    if (!ReadWhole(SourceName(IncludePath(held.files[0].name, m.include)), held.files.back())) return false;
+    bytes += held.files.back().bytes.size();
     if (bytes > kMaxHeldSource) return false;
   }
-  if (!ScanFiles(held->files, 1, totals)) return false;
-  for (size_t f = 1; f < held->files.size(); ++f)
-    for (const SourceMark& m : held->files[f].marks)
+  if (!ScanFiles(held.files, 1, totals)) return false;
+  for (size_t f = 1; f < held.files.size(); ++f)
+    for (const SourceMark& m : held.files[f].marks)
       if (m.kind == SourceMark::Kind::Include) return false;
   // Pass 2 reads an included file after its INCLUDE line.
-  const SourceFile& main = held->files[0];
+  const SourceFile& main = held.files[0];
   uint32_t line = 0, from = 0, file = 1;
   bool odd = false;
   for (const SourceMark& m : main.marks) {
@@ -212,21 +240,15 @@ bool Compiler::Pass1InPieces() {
     // The INCLUDE line (which holds no text) ends with the span before the file.
     size_t next = m.offset, start = 0, length = 0;
     NextLine(main.bytes, next, main.bytes.size(), start, length);
-    held->order.push_back({0, line, from, uint32_t(next), odd, m.odd});
-    const SourceFile& included = held->files[file];
-    held->order.push_back({file, 0, 0, uint32_t(included.bytes.size()), false, included.odd});
+    held.order.push_back({0, line, from, uint32_t(next), odd, m.odd});
+    const SourceFile& included = held.files[file];
+    held.order.push_back({file, 0, 0, uint32_t(included.bytes.size()), false, included.odd});
     ++file;
     line = m.line + 1;
     from = uint32_t(next);
     odd = m.odd;
   }
-  held->order.push_back({0, line, from, uint32_t(main.bytes.size()), odd, main.odd});
-
-  for (size_t c = 0; c < 256; ++c) counts_[0][c] += totals.counts[c];
-  Header.TopicSlots = std::max(Header.TopicSlots, totals.topic_slots);
-  Header.NameSize = std::max(Header.NameSize, totals.name_size);
-  ReplayProgress(*held);
-  held_ = std::move(held);
+  held.order.push_back({0, line, from, uint32_t(main.bytes.size()), odd, main.odd});
   return true;
 }
 
@@ -305,6 +327,21 @@ bool Compiler::CodePiece(const HeldSources& held, const PieceRange& piece) {
 bool Compiler::Pass2InPieces() {
   if (!held_) return false;
   const std::shared_ptr<HeldSources> held = std::move(held_);
+  try {
+    if (!CodeInPieces(*held)) return false;
+  } catch (const std::bad_alloc&) {
+    // Line by line needs little memory; it writes from where the texts start.
+    uint32_t pos = 0;
+    io_.Seek(out_, int32_t(Header.TextsOffset()), pc::dosapi::SeekFrom::Start, pos);
+    return false;
+  }
+  ReplayProgress(*held);
+  return true;
+}
+
+// Pass 2 in pieces but for its progress lines; false, having changed
+// nothing, when the pass is to run line by line.
+bool Compiler::CodeInPieces(const HeldSources& held) {
   struct TopicStart {
     size_t span;
     uint32_t line, offset;
@@ -314,13 +351,13 @@ bool Compiler::Pass2InPieces() {
   };
   std::vector<TopicStart> topics;
   std::vector<std::pair<uint32_t, uint32_t>> widths;  // file and byte of each WIDTH before the first topic
-  std::vector<size_t> next_mark(held->files.size(), 0);
+  std::vector<size_t> next_mark(held.files.size(), 0);
   auto seen = std::make_unique<std::bitset<65536>>();
   bool wrapping = Wrapping, odd = InCrossRef;
   uint64_t at = 0;
-  for (size_t s = 0; s < held->order.size(); ++s) {
-    const SourceSpan& span = held->order[s];
-    const SourceFile& f = held->files[span.file];
+  for (size_t s = 0; s < held.order.size(); ++s) {
+    const SourceSpan& span = held.order[s];
+    const SourceFile& f = held.files[span.file];
     const bool base = odd != span.odd_first;  // a mark's state is base != its odd
     for (size_t& k = next_mark[span.file]; k < f.marks.size() && f.marks[k].offset < span.to; ++k) {
       const SourceMark& m = f.marks[k];
@@ -350,7 +387,7 @@ bool Compiler::Pass2InPieces() {
     Compiler w(io_);
     w.BecomeWorker(*this, true);
     for (const auto& [file, offset] : widths) {
-      const SourceFile& f = held->files[file];
+      const SourceFile& f = held.files[file];
       size_t pos = offset, start = 0, length = 0;
       NextLine(f.bytes, pos, f.bytes.size(), start, length);
       w.line_.assign(reinterpret_cast<const char*>(f.bytes.data() + start), length);
@@ -381,7 +418,7 @@ bool Compiler::Pass2InPieces() {
     pieces.push_back(next);
   }
   pieces.back().bytes = at - (pieces.size() == 1 ? 0 : topics[pieces.back().first_topic].at);
-  pieces.back().end_span = held->order.size();
+  pieces.back().end_span = held.order.size();
   pieces.back().end_topic = topics.size();
 
   // Each piece's text is written as soon as it and those before it are
@@ -415,7 +452,7 @@ bool Compiler::Pass2InPieces() {
     w->InCrossRef = pieces[k].in_cross_ref;
     // Room for a text longer than its source, as texts rich in characters outside the table are.
     w->worker_out_.reserve(size_t(pieces[k].bytes + pieces[k].bytes / 4) + kHostOutBufferSize);
-    const bool piece_ok = w->CodePiece(*held, pieces[k]) && !w->worker_warned_;
+    const bool piece_ok = w->CodePiece(held, pieces[k]) && !w->worker_warned_;
     {
       const std::lock_guard<std::mutex> lock(writing);
       ok[k] = piece_ok;
@@ -481,7 +518,6 @@ bool Compiler::Pass2InPieces() {
   InCrossRef = workers.back()->InCrossRef;
   topic_seen_ = true;
   open_topic_ = 0;
-  ReplayProgress(*held);
   return true;
 }
 

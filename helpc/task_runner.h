@@ -12,7 +12,9 @@ class TaskRunner {
  public:
   virtual ~TaskRunner() = default;
   // Runs task(0) .. task(n - 1), each once, in any order and possibly at the
-  // same time, and returns when all have ended.
+  // same time, and returns when all have ended. When a task throws (no
+  // memory left), the tasks not yet begun may be dropped, and Run throws
+  // that exception on once the others have ended.
   virtual void Run(size_t n, const std::function<void(size_t)>& task) = 0;
   // How many tasks run at the same time.
   virtual unsigned Width() const = 0;

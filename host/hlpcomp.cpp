@@ -2,8 +2,10 @@
 // the user's, relative or absolute; INCLUDE names are read from the
 // including file's folder; reports go to standard error, and a failed run
 // leaves no output file behind. Both passes run in pieces on the host's
-// threads (the same file and messages as the DOS program's run).
+// threads (the same file and messages as the DOS program's run); when
+// memory runs short for that, line by line.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,13 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  pc::dosapi::HostFileApi files;
+  pc::dosapi::HostFileApi files;  // its end removes an output not finished
   host::ThreadRunner threads;
-  return helpc::RunHlpcomp(files, args, &threads);
+  try {
+    return helpc::RunHlpcomp(files, args, &threads);
+  } catch (const std::bad_alloc&) {  // even line by line
+    std::fflush(stdout);
+    std::fputs("hlpcomp: out of memory\n", stderr);
+    return 1;
+  }
 }

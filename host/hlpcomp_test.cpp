@@ -268,4 +268,49 @@ TEST_F(HostToolTest, DumpRefusesWhatItCannotReadInOneLine) {
   }
 }
 
+// Under a tight address-space limit the threads cannot get the memory they
+// would use: the tools go on with less (the same file and text) or, when
+// even that is short, say so in one line and exit 1 leaving no output —
+// never an abort.
+TEST_F(HostToolTest, ATightMemoryLimitNeverAborts) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#endif
+  std::string src;
+  for (int t = 1; t <= 1200; ++t) {
+    src += "!TOPIC " + std::to_string(t) + " Topic" + std::to_string(t) + "\n";
+    for (int k = 0; k < t % 9 * 10 + 5; ++k)
+      src += "line " + std::to_string(k) + " of \x01topic\x01 see \x04" + std::to_string(t % 300 + 1) +
+             "\x05that\x05 \xB0\xB1 more words here to wrap\n";
+  }
+  Write(dir_ / "big.txt", src);
+  ASSERT_EQ(Run(HLPCOMP_EXE, "-q big.txt").code, 0);
+  const std::string file = Read(dir_ / "big.hlp");
+  const Result dump = Run(HLPDUMP_EXE, "big.hlp");
+  ASSERT_EQ(dump.code, 0);
+  ASSERT_GT(file.size(), 2u << 20);
+  for (const int kb : {40000, 60000, 120000, 180000}) {
+    SCOPED_TRACE(kb);
+    const std::string limit = "-c 'ulimit -v " + std::to_string(kb) + " && exec \"$0\" \"$@\"' ";
+    fs::remove(dir_ / "big.hlp");
+    Result r = Run("/bin/sh", limit + HLPCOMP_EXE + " -q big.txt");
+    if (r.code == 0) {
+      EXPECT_TRUE(Read(dir_ / "big.hlp") == file);
+    } else {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.err, "hlpcomp: out of memory\n");
+      EXPECT_FALSE(fs::exists(dir_ / "big.hlp"));
+    }
+    EXPECT_EQ(Names(dir_), r.code == 0 ? "big.hlp big.txt docs " : "big.txt docs ");
+    Write(dir_ / "big.hlp", file);
+    r = Run("/bin/sh", limit + HLPDUMP_EXE + " big.hlp");
+    if (r.code == 0) {
+      EXPECT_TRUE(r.out == dump.out);
+    } else {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.err, "hlpdump: big.hlp: out of memory\n");
+    }
+  }
+}
+
 }  // namespace

@@ -1,9 +1,10 @@
 // Host tool hlpdump: shows a help file as text (header, topic slots, index
 // order, topic texts) on standard output. It reads the tables and then the
 // topics in rounds of groups decoded on several threads and written in
-// order, so memory stays small whatever the file's size. Exit
-// code 0 for a sound file; 1, with one line on standard error, when the file
-// cannot be read, is no help file, or holds a topic that does not decode.
+// order, so memory stays small whatever the file's size (when memory runs
+// short, one topic after another). Exit code 0 for a sound file; 1, with
+// one line on standard error, when the file cannot be read, is no help
+// file, holds a topic that does not decode, or memory runs out.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "helpc/dump.h"
@@ -81,9 +83,15 @@ int main(int argc, char** argv) {
   bool written = true;
   std::string why;
   host::ThreadRunner threads;
-  const helpc::DumpResult r = helpc::DumpHelpFile(in, [&written](std::string_view piece) {
-    if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) written = false;
-  }, &why, &threads);
+  helpc::DumpResult r;
+  try {
+    r = helpc::DumpHelpFile(in, [&written](std::string_view piece) {
+      if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) written = false;
+    }, &why, &threads);
+  } catch (const std::bad_alloc&) {  // even one topic after another
+    std::fflush(stdout);
+    return Fail(name, "out of memory");
+  }
   ::close(fd);
   if (std::fflush(stdout) != 0) written = false;
   switch (r) {

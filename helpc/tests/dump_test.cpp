@@ -102,5 +102,24 @@ TEST(DumpTest, GroupsAtOnceGiveTheTextOfOneAfterAnother) {
   }
 }
 
+// Memory that runs out in a round: that round and the rest go one topic
+// after another, and the text is the same.
+TEST(DumpTest, RunningOutOfMemoryInARoundGoesOnTopicByTopic) {
+  const std::vector<uint8_t> file = BigHelpFile();
+  const Dumped one = Dump(file, ~uint64_t{0}, nullptr);
+  ASSERT_EQ(one.result, DumpResult::Ok);
+  OutOfMemoryRunner count(3, ~size_t{0});
+  Dump(file, ~uint64_t{0}, &count);
+  ASSERT_GT(count.tasks, 6u);
+  for (size_t fail_at : {size_t{0}, size_t{4}, size_t{6}, count.tasks - 1}) {
+    OutOfMemoryRunner runner(3, fail_at);
+    const Dumped many = Dump(file, ~uint64_t{0}, &runner);
+    EXPECT_EQ(many.result, DumpResult::Ok) << fail_at;
+    EXPECT_TRUE(many.text == one.text) << "task " << fail_at << ": the texts differ from byte "
+                                       << std::mismatch(many.text.begin(), many.text.end(), one.text.begin(),
+                                                        one.text.end()).first - many.text.begin();
+  }
+}
+
 }  // namespace
 }  // namespace helpc::testing

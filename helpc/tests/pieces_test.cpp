@@ -190,5 +190,27 @@ TEST(PiecesTest, FailingReadsAndWritesFailAsLineByLine) {
   }
 }
 
+// Memory that runs out in any task of either pass: the pass runs line by
+// line instead, with the same file and messages.
+TEST(PiecesTest, RunningOutOfMemoryInAPieceRunsThePassLineByLine) {
+  const Files files = {{"HELP.TXT", "!WIDTH 60\r\n" + Topics(1, 300) + "!INCLUDE PART.TXT\r\n" + Topics(301, 100)},
+                       {"PART.TXT", Topics(401, 200)}};
+  for (const bool quiet : {false, true}) {
+    std::vector<std::string> args = {"HELP.TXT"};
+    if (quiet) args.insert(args.begin(), "/Q");
+    const Result line_by_line = Compile(files, args, nullptr, 1);
+    ASSERT_EQ(line_by_line.outcome.code, 0);
+    OutOfMemoryRunner count(3, ~size_t{0});
+    Compile(files, args, &count, 1);
+    ASSERT_GT(count.tasks, 20u);
+    for (size_t fail_at = 0; fail_at < count.tasks; fail_at += 1 + fail_at / 4) {
+      OutOfMemoryRunner runner(3, fail_at);
+      const Result pieces = Compile(files, args, &runner, 1);
+      EXPECT_TRUE(pieces.outcome == line_by_line.outcome) << "task " << fail_at << " quiet " << quiet << "\n"
+                                                         << pieces.outcome.err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace helpc::testing

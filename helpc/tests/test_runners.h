@@ -1,8 +1,10 @@
 // TaskRunners for tests of work split into pieces: one that runs the tasks
 // one after another from the last (so a result that depends on the order
-// shows), and one that starts a thread per task.
+// shows), one that starts a thread per task, and one that runs out of
+// memory at a given task.
 #pragma once
 
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -32,6 +34,27 @@ class ThreadPerTaskRunner : public TaskRunner {
     for (std::thread& t : threads) t.join();
   }
   unsigned Width() const override { return 4; }
+};
+
+// Runs the tasks in order, one after another, but throws std::bad_alloc in
+// place of its `fail_at`-th task (counted over all its runs from 0),
+// dropping the rest of that run; the tasks before it have had their effect
+// (a piece's text written, say).
+class OutOfMemoryRunner : public TaskRunner {
+ public:
+  OutOfMemoryRunner(unsigned width, size_t fail_at) : width_(width), fail_at_(fail_at) {}
+  void Run(size_t n, const std::function<void(size_t)>& task) override {
+    for (size_t i = 0; i < n; ++i) {
+      if (tasks++ == fail_at_) throw std::bad_alloc();
+      task(i);
+    }
+  }
+  unsigned Width() const override { return width_; }
+  size_t tasks = 0;  // tasks begun or failed so far
+
+ private:
+  unsigned width_;
+  size_t fail_at_;
 };
 
 }  // namespace helpc::testing
