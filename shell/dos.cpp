@@ -109,6 +109,16 @@ uint8_t Dos::SeekEnd(uint16_t handle) {
   return Code(files_.Seek(handle, 0, pc::dosapi::SeekFrom::End, pos));
 }
 
+std::optional<uint32_t> Dos::BytesLeft(uint16_t handle) {
+  if (IsDevice(handle)) return std::nullopt;
+  using pc::dosapi::SeekFrom;
+  uint32_t at = 0, end = 0, back = 0;
+  if (!Ok(Code(files_.Seek(handle, 0, SeekFrom::Current, at))) || !Ok(Code(files_.Seek(handle, 0, SeekFrom::End, end))) ||
+      !Ok(Code(files_.Seek(handle, int32_t(at), SeekFrom::Start, back))))
+    return std::nullopt;
+  return end > at ? end - at : 0;
+}
+
 bool Dos::IsDevice(uint16_t handle) {
   Regs q;
   q.ax = 0x4400;

@@ -61,6 +61,9 @@ class Dos {
   uint8_t Create(std::string_view name, uint16_t& handle);
   uint8_t CreateNew(std::string_view name, uint16_t& handle);  // 5Bh: fails when it exists
   uint8_t SeekEnd(uint16_t handle);
+  // Bytes from the file position to the end of a file; nullopt for a
+  // device (or a handle that cannot seek).
+  std::optional<uint32_t> BytesLeft(uint16_t handle);
   bool IsDevice(uint16_t handle);                              // 4400h, bit 7
   uint8_t Dup(uint16_t handle, uint16_t& copy);                // 45h
   uint8_t ForceDup(uint16_t handle, uint16_t target);          // 46h

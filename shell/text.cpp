@@ -1,4 +1,7 @@
 // TYPE and MORE: text files to standard output, MORE a screenful at a time.
+#include <algorithm>
+#include <cstdint>
+
 #include "shell/interpreter.h"
 #include "shell/paths.h"
 
@@ -37,10 +40,14 @@ void Interpreter::Type(const std::string& tail) {
       continue;
     }
     if (files.size() > 1) dos_.WriteError("\r\n" + Upper(name) + "\r\n\r\n");
+    // The file ends where it ended when it was opened: typed onto its own
+    // end (TYPE A >> A), it would otherwise be read without end.
+    uint32_t left = dos_.BytesLeft(handle).value_or(UINT32_MAX);
     bool at_end = false;
-    while (!at_end) {
+    while (!at_end && left > 0) {
       std::vector<uint8_t> chunk;
-      if (!Dos::Ok(dos_.Read(handle, chunk, 4096)) || chunk.empty()) break;
+      if (!Dos::Ok(dos_.Read(handle, chunk, uint16_t(std::min<uint32_t>(left, 4096)))) || chunk.empty()) break;
+      left -= uint32_t(chunk.size());
       std::string_view text(reinterpret_cast<const char*>(chunk.data()), chunk.size());
       if (const size_t eof = text.find(char(kEof)); eof != std::string_view::npos) {
         text = text.substr(0, eof);
@@ -102,10 +109,13 @@ void Interpreter::More(const std::string& tail) {
   }
   // Into a file or a pipe the text goes unchanged; only the screen pauses.
   const bool paging = dos_.IsDevice(1);
+  // A file, as TYPE reads it, up to the end it had at the start.
+  uint32_t left = dos_.BytesLeft(in).value_or(UINT32_MAX);
   int lines = 0;
-  for (;;) {
+  while (left > 0) {
     std::vector<uint8_t> chunk;
-    if (!Dos::Ok(dos_.Read(in, chunk, 4096)) || chunk.empty()) break;
+    if (!Dos::Ok(dos_.Read(in, chunk, uint16_t(std::min<uint32_t>(left, 4096)))) || chunk.empty()) break;
+    left -= uint32_t(chunk.size());
     std::string_view text(reinterpret_cast<const char*>(chunk.data()), chunk.size());
     const size_t eof = text.find(char(kEof));
     if (paging) MoreText(text.substr(0, eof), lines);

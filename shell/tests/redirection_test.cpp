@@ -24,6 +24,18 @@ TEST(Redirection, OutputToAFileAndAppended) {
   EXPECT_EQ(s.Read("OUT.TXT"), "one\r\ntwo \r\n");
 }
 
+// A file appended to itself is read up to the end it had when it was opened,
+// so it doubles instead of growing until the disk is full.
+TEST(Redirection, TypeOrMoreAppendedToTheirOwnFileDoubleIt) {
+  ShellPc s([](pc::PcConfig& cfg) { cfg.drives['C'].size_limit = 64 * 1024; });
+  s.Write("A.TXT", "hi\r\n");
+  s.Write("B.TXT", "ho\r\n");
+  EXPECT_EQ(s.Run("MORE << B.TXT >> B.TXT<Enter>TYPE A.TXT >> A.TXT<Enter>"),
+            (Lines{"", "C:\\>MORE < B.TXT >> B.TXT", "", "C:\\>TYPE A.TXT >> A.TXT", "", "C:\\>"}));
+  EXPECT_EQ(s.Read("A.TXT").size(), 8u);
+  EXPECT_EQ(s.Read("B.TXT").size(), 8u);
+}
+
 // TAIL: keeps the command tail it was started with (PSP:80h, its length
 // byte first) for the test to read.
 class Tail : public pc::dos::NativeProgram {
