@@ -49,6 +49,29 @@ void LineEditor::PutWithMouseHidden(std::string_view s, uint8_t row, uint8_t col
   if (shown) mouse_.MouseShowCursor();
 }
 
+LineEditor::Saved LineEditor::SaveAndStopBreak() {
+  Saved saved;
+  scr_.SaveCursor(saved.cursor_pos, saved.cursor_shape);
+  saved.break_enabled = scr_.state.BreakEnabled;
+  scr_.state.BreakEnabled = false;
+  saved.mouse_shown = mouse_.MouseVisible;
+  return saved;
+}
+
+void LineEditor::Restore(const Saved& saved) {
+  scr_.state.BreakEnabled = saved.break_enabled;
+  scr_.RestoreCursor(saved.cursor_pos, saved.cursor_shape);
+  ShowMouseAsBefore(saved.mouse_shown);
+}
+
+void LineEditor::ShowMouseAsBefore(bool shown) {
+  if (shown) {
+    mouse_.MouseShowCursor();
+  } else {
+    mouse_.MouseHideCursor();
+  }
+}
+
 void LineEditor::PlaceCursor(uint8_t row, uint8_t column) {
   if (WindowRelative) {
     scr_.CursorTo(column, row);
@@ -207,11 +230,7 @@ void LineEditor::EditText(std::string_view prompt, uint8_t row, uint8_t column,
   f.text_attr = text_attr;
   f.ctrl_attr = ctrl_attr;
 
-  uint16_t cursor_pos, cursor_shape;
-  scr_.SaveCursor(cursor_pos, cursor_shape);
-  const bool break_enabled = scr_.state.BreakEnabled;
-  scr_.state.BreakEnabled = false;
-  const bool mouse_shown = mouse_.MouseVisible;
+  const Saved saved = SaveAndStopBreak();
   prompt = prompt.substr(0, kMaxString);
   PutWithMouseHidden(prompt, row, column, prompt_attr);
   f.start = uint8_t(column + prompt.size());
@@ -261,13 +280,7 @@ void LineEditor::EditText(std::string_view prompt, uint8_t row, uint8_t column,
 
   text = TrimResult ? Trimmed(f.text) : f.text;
   escaped = f.escaped;
-  scr_.state.BreakEnabled = break_enabled;
-  scr_.RestoreCursor(cursor_pos, cursor_shape);
-  if (mouse_shown) {
-    mouse_.MouseShowCursor();
-  } else {
-    mouse_.MouseHideCursor();
-  }
+  Restore(saved);
 }
 
 }  // namespace screen

@@ -76,6 +76,15 @@ class LineEditor {
   struct Field;
   void Put(std::string_view s, uint8_t row, uint8_t column, VideoAttr attr);
   void PutWithMouseHidden(std::string_view s, uint8_t row, uint8_t column, VideoAttr attr);
+  // What a field or a question changes and gives back when it ends: the
+  // cursor, Ctrl-Break (off while it runs) and the mouse cursor.
+  struct Saved {
+    uint16_t cursor_pos = 0, cursor_shape = 0;
+    bool break_enabled = false, mouse_shown = false;
+  };
+  Saved SaveAndStopBreak();
+  void Restore(const Saved& saved);
+  void ShowMouseAsBefore(bool shown);
   void PlaceCursor(uint8_t row, uint8_t column);
   void ShowMode(bool insert);
   void DrawField(const Field& f);

@@ -67,11 +67,7 @@ void LineEditor::EditLong(std::string_view prompt, uint8_t row, uint8_t column, 
   }
   TrimResult = trim;
   CtrlAsLetters = letters;
-  if (mouse_shown) {
-    mouse_.MouseShowCursor();
-  } else {
-    mouse_.MouseHideCursor();
-  }
+  ShowMouseAsBefore(mouse_shown);
 }
 
 void LineEditor::EditWord(std::string_view prompt, uint8_t row, uint8_t column, uint8_t width,
@@ -86,11 +82,7 @@ void LineEditor::EditWord(std::string_view prompt, uint8_t row, uint8_t column, 
 
 void LineEditor::AskChar(std::string_view prompt, uint8_t row, uint8_t column, VideoAttr attr,
                          const CharSet& allowed, uint8_t& answer) {
-  uint16_t cursor_pos, cursor_shape;
-  scr_.SaveCursor(cursor_pos, cursor_shape);
-  const bool break_enabled = scr_.state.BreakEnabled;
-  scr_.state.BreakEnabled = false;
-  const bool mouse_shown = mouse_.MouseVisible;
+  const Saved saved = SaveAndStopBreak();
   prompt = prompt.substr(0, kMaxString - 1);
   std::string line(prompt);
   line.push_back(char(FieldPadChar));
@@ -119,13 +111,7 @@ void LineEditor::AskChar(std::string_view prompt, uint8_t row, uint8_t column, V
     }
   } while (!allowed[a]);
   answer = a;
-  scr_.state.BreakEnabled = break_enabled;
-  scr_.RestoreCursor(cursor_pos, cursor_shape);
-  if (mouse_shown) {
-    mouse_.MouseShowCursor();
-  } else {
-    mouse_.MouseHideCursor();
-  }
+  Restore(saved);
 }
 
 bool LineEditor::AskYesNo(std::string_view prompt, uint8_t row, uint8_t column, VideoAttr attr,
@@ -154,11 +140,7 @@ bool LineEditor::AskYesNo(std::string_view prompt, uint8_t row, uint8_t column, 
     const char ch = char(answer);
     PutWithMouseHidden(std::string_view(&ch, 1), row, uint8_t(column + full.size()), attr);
   }
-  if (mouse_shown) {
-    mouse_.MouseShowCursor();
-  } else {
-    mouse_.MouseHideCursor();
-  }
+  ShowMouseAsBefore(mouse_shown);
   return answer == 'Y';
 }
 
