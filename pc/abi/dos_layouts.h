@@ -137,6 +137,7 @@ inline void WriteExecBlock(Memory& mem, FarPtr at, uint16_t env, FarPtr tail, Fa
 // the offsets of its fields from that address.
 namespace lol {
 inline constexpr int kFirstMcb = -2;          // word: segment of the first MCB
+inline constexpr int kFirstDpb = 0x00;        // far pointer: the first drive parameter block
 inline constexpr int kMaxSectorBytes = 0x10;  // word: largest sector of any block device
 inline constexpr int kBlockDevices = 0x20;    // byte: block devices installed
 inline constexpr int kLastDrive = 0x21;       // byte: LASTDRIVE

@@ -241,6 +241,7 @@ void AddSystemServices(ServiceTable& t);   // services_system.cpp
 void AddMemoryServices(ServiceTable& t);   // services_memory.cpp
 void AddFileServices(ServiceTable& t);     // services_file.cpp
 void AddDirServices(ServiceTable& t);      // services_dir.cpp
+void AddDiskServices(ServiceTable& t);     // services_disk.cpp
 void AddConsoleServices(ServiceTable& t);  // console.cpp
 void AddProcessServices(ServiceTable& t);  // process.cpp
 void AddFcbServices(ServiceTable& t);      // fcb_names.cpp
@@ -248,6 +249,11 @@ void AddFcbFileServices(ServiceTable& t);  // fcb_files.cpp
 void AddFcbSearchServices(ServiceTable& t);  // fcb_search.cpp
 void AddOpenServices(ServiceTable& t);     // services_open.cpp
 void AddCountryServices(ServiceTable& t);  // services_country.cpp
+// The national tables in the kernel segment (services_country.cpp).
+void WriteCountryTables(Memory& m);
+// The chain of drive parameter blocks the list of lists starts
+// (services_disk.cpp).
+void WriteDriveParameterBlocks(Dos& d);
 void AddHandleServices(ServiceTable& t);   // services_handles.cpp
 
 // Parses a file name at text[pos] into an FCB's drive byte and 8.3 name

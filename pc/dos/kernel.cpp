@@ -51,6 +51,7 @@ Dos::Dos(Pc& pc)
   AddMemoryServices(services_);
   AddFileServices(services_);
   AddDirServices(services_);
+  AddDiskServices(services_);
   AddConsoleServices(services_);
   AddProcessServices(services_);
   AddFcbServices(services_);
@@ -92,6 +93,7 @@ void Dos::Boot(Pc&) {
   // A block device header for INT 24h's BP:SI: next = FFFF:FFFF, attribute 0.
   mem().WriteFar(FarPtr{kKernelSegment, kBlockDeviceHeader}, FarPtr{0xFFFF, 0xFFFF});
   mem().Write8(FarPtr{kKernelSegment, kMediaByte}, 0xF8);
+  WriteCountryTables(mem());
   arena_.Init();
   const FarPtr lol{kKernelSegment, kListOfLists};
   mem().Write16(lol.Plus(abi::lol::kFirstMcb), kFirstMcb);
@@ -101,6 +103,7 @@ void Dos::Boot(Pc&) {
   mem().WriteFar(lol.Plus(abi::lol::kNulNext), FarPtr{0xFFFF, 0xFFFF});
   mem().Write16(lol.Plus(abi::lol::kNulAttribute), 0x8004);  // character device, NUL
   for (int i = 0; i < 8; ++i) mem().Write8(lol.Plus(abi::lol::kNulName + i), uint8_t("NUL     "[i]));
+  WriteDriveParameterBlocks(*this);
   const uint8_t want = DriveIndex(config().default_drive);
   default_drive = drives_.Exists(want) ? want : 2;
   const uint8_t system = config().system_drive ? DriveIndex(config().system_drive) : default_drive;

@@ -23,10 +23,24 @@ inline constexpr uint16_t kRoutineAreaBytes = 0x0400;
 inline constexpr uint16_t kIretOffset = 0x0800;          // a lone CFh
 inline constexpr uint16_t kBlockDeviceHeader = 0x0810;   // what INT 24h gets in BP:SI
 inline constexpr uint16_t kMediaByte = 0x0830;          // F8h, a fixed disk (1Bh/1Ch)
-inline constexpr uint16_t kDbcsTable = 0x0832;          // no lead byte ranges (63h)
 inline constexpr uint16_t kScratch = 0x0840;             // EXEC parameter block of StartProgram
 inline constexpr uint16_t kScratchBytes = 0x01C0;  // path, tail, parameter block, FCBs
+// The national tables of function 65h, each a size word and the table.
+inline constexpr uint16_t kUpperTable = 0x0A00;       // 80h-FFh upper-cased (02h, 04h)
+inline constexpr uint16_t kLowerTable = 0x0A82;       // 00h-FFh lower-cased (03h)
+inline constexpr uint16_t kCollateTable = 0x0B84;     // sort weights of 00h-FFh (06h)
+inline constexpr uint16_t kTerminatorTable = 0x0C86;  // what a file name may hold (05h)
+inline constexpr uint16_t kDbcsInfo = 0x0C9E;         // no lead byte ranges (07h)
+inline constexpr uint16_t kDbcsTable = kDbcsInfo + 2;  // the same ranges for 63h
+// Drive parameter blocks (1Fh, 32h; the list of lists' first field), one
+// for each of the first drives that exist.
+inline constexpr uint16_t kDpbArea = 0x0CB0;
+inline constexpr uint16_t kDpbSlots = 8;
+inline constexpr uint16_t kDpbBytes = 0x21;
 inline constexpr uint16_t kStackTop = 0x1000;            // the kernel stack grows down from here
+static_assert(kScratch + kScratchBytes <= kUpperTable);
+static_assert(kDbcsTable + 2 <= kDpbArea);
+static_assert(kStackTop - (kDpbArea + kDpbSlots * kDpbBytes) >= 0x200, "the kernel stack keeps 512 bytes");
 // The first memory control block and the end of conventional memory.
 inline constexpr uint16_t kFirstMcb = kKernelSegment + kKernelParagraphs;
 inline constexpr uint16_t kMemoryTop = 0xA000;

@@ -1,7 +1,9 @@
 // INT 21h national language calls: the switch character (37h), country
 // information (38h; the United States, code page 437), the DBCS lead byte
-// table (63h: none), extended country information (65h: the information
-// and upper-casing of characters and strings) and the code page (66h).
+// table (63h: none), extended country information (65h: the information,
+// the national tables, upper-casing of characters and strings, yes or no)
+// and the code page (66h).
+#include <array>
 #include <cstddef>
 
 #include "pc/dos/dos.h"
@@ -34,10 +36,44 @@ std::vector<uint8_t> CountryInfo(FarPtr case_map) {
   return b;
 }
 
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; }
+// Code page 437 as the United States use it. A letter above 7Fh becomes
+// its capital where the code page has one (e-acute -> E-acute), else the
+// plain capital (a-grave -> A); ASCII letters as usual.
+uint8_t Upper(uint8_t c) {
+  static constexpr std::array<uint8_t, 0x26> kHigh = {
+      0x80, 0x9A, 0x90, 0x41, 0x8E, 0x41, 0x8F, 0x80, 0x45, 0x45, 0x45, 0x49, 0x49,
+      0x49, 0x8E, 0x8F, 0x90, 0x92, 0x92, 0x4F, 0x99, 0x4F, 0x55, 0x55, 0x59, 0x99,
+      0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F, 0x41, 0x49, 0x4F, 0x55, 0xA5, 0xA5};
+  if (c >= 'a' && c <= 'z') return uint8_t(c - 'a' + 'A');
+  if (c >= 0x80 && c < 0x80 + kHigh.size()) return kHigh[c - 0x80];
+  return c;
+}
 
-// The case map routine programs call far with a character in AL: letters
-// above 7Fh stay as they are.
+// The small letter of a capital that has one in the code page.
+uint8_t Lower(uint8_t c) {
+  if (c >= 'A' && c <= 'Z') return uint8_t(c - 'A' + 'a');
+  for (uint8_t small = 0x80; small < 0xA6; ++small)
+    if (small != c && Upper(small) == c) return small;
+  return c;
+}
+
+// Sort weight: letters as their plain capitals (the accents and the case
+// do not count), everything else as itself.
+uint8_t Collate(uint8_t c) {
+  const uint8_t u = Upper(c);
+  if (u < 0x80) return u;
+  static constexpr std::array<uint8_t, 0x26> kBase = {
+      'C', 'U', 'E', 'A', 'A', 'A', 'A', 'C', 'E', 'E', 'E', 'I', 'I', 'I', 'A', 'A', 'E', 'A', 'A',
+      'O', 'O', 'O', 'U', 'U', 'Y', 'O', 'U', 0x9B, 0x9C, 0x9D, 0x9E, 0x9F, 'A', 'I', 'O', 'U', 'N', 'N'};
+  return u < 0x80 + kBase.size() ? kBase[u - 0x80] : u;
+}
+
+// What a file name may hold: every character from 00h to FFh but 00h-20h
+// and those that end a name.
+constexpr std::string_view kNameTerminators = ".\"/\\[]:|<>+=;,";
+
+// The case map routine programs call far with a character in AL (those
+// above 7Fh are what it is for), as the upper-case table maps it.
 FarPtr CaseMap(Dos& d) {
   if (!d.case_map.IsNull()) return d.case_map;
   d.case_map = d.AddKernelRoutine("DOS case map", [](Regs& r) {
@@ -86,16 +122,36 @@ void Dbcs(Dos& d, Regs& r) {
   d.Succeed(r);
 }
 
+// The table 65h AL=02h-07h points at.
+std::optional<uint16_t> TableOf(uint8_t al) {
+  switch (al) {
+    case 0x02: case 0x04: return kUpperTable;  // characters and file names alike
+    case 0x03: return kLowerTable;
+    case 0x05: return kTerminatorTable;
+    case 0x06: return kCollateTable;
+    case 0x07: return kDbcsInfo;
+    default: return std::nullopt;
+  }
+}
+
 // 65h: AL=01h extended country information into ES:DI (CX bytes at
-// most), 20h upper-case DL, 21h the CX characters at DS:DX, 22h the ASCIIZ
-// string at DS:DX. The table pointers (02h-07h) are not kept.
+// most); 02h-07h the table's number and a far pointer to it into ES:DI (CX
+// 5); 20h upper-case DL, 21h the CX characters at DS:DX, 22h the ASCIIZ
+// string at DS:DX; 23h whether DL means yes (AX 1), no (0) or neither (2).
 void ExtendedCountry(Dos& d, Regs& r) {
   Memory& m = d.mem();
+  const bool information = r.al() >= 0x01 && r.al() <= 0x07;
+  if (information && ((r.bx != 0xFFFF && r.bx != kCodePage) || (r.dx != 0xFFFF && r.dx != kCountry)))
+    return d.Fail(r, DosError::FileNotFound);
+  if (information && r.cx < 5) return d.Fail(r, DosError::InvalidFunction);
+  if (const std::optional<uint16_t> table = TableOf(r.al())) {
+    m.Write8(FarPtr{r.es, r.di}, r.al());
+    m.WriteFar(FarPtr{r.es, uint16_t(r.di + 1)}, FarPtr{kKernelSegment, *table});
+    r.cx = 5;
+    return d.Succeed(r);
+  }
   switch (r.al()) {
     case 0x01: {
-      if ((r.bx != 0xFFFF && r.bx != kCodePage) || (r.dx != 0xFFFF && r.dx != kCountry))
-        return d.Fail(r, DosError::FileNotFound);
-      if (r.cx < 5) return d.Fail(r, DosError::InvalidFunction);
       std::vector<uint8_t> out = {0x01, 38, 0, uint8_t(kCountry), uint8_t(kCountry >> 8), uint8_t(kCodePage & 0xFF),
                                   uint8_t(kCodePage >> 8)};
       const std::vector<uint8_t> info = CountryInfo(CaseMap(d));
@@ -121,6 +177,11 @@ void ExtendedCountry(Dos& d, Regs& r) {
         m.Write8(at, Upper(c));
       }
       return d.Succeed(r);
+    case 0x23: {
+      const uint8_t c = Upper(r.dl());
+      r.ax = c == 'Y' ? 1 : c == 'N' ? 0 : 2;
+      return d.Succeed(r);
+    }
     default: return d.Unimplemented(r);
   }
 }
@@ -138,6 +199,25 @@ void CodePage(Dos& d, Regs& r) {
 }
 
 }  // namespace
+
+void WriteCountryTables(Memory& m) {
+  const auto table = [&m](uint16_t at, uint16_t first, uint16_t count, uint8_t (*f)(uint8_t)) {
+    m.Write16(FarPtr{kKernelSegment, at}, count);
+    for (uint16_t i = 0; i < count; ++i) m.Write8(FarPtr{kKernelSegment, uint16_t(at + 2 + i)}, f(uint8_t(first + i)));
+  };
+  table(kUpperTable, 0x80, 0x80, Upper);
+  table(kLowerTable, 0x00, 0x100, Lower);
+  table(kCollateTable, 0x00, 0x100, Collate);
+  // Size, then: 01h, the lowest and highest characters a name may hold,
+  // 00h, the first and last of a range it may not, 02h, and the characters
+  // that end a name.
+  std::vector<uint8_t> t = {0, 0, 0x01, 0x00, 0xFF, 0x00, 0x00, 0x20, 0x02, uint8_t(kNameTerminators.size())};
+  t.insert(t.end(), kNameTerminators.begin(), kNameTerminators.end());
+  t[0] = uint8_t(t.size() - 2);
+  m.WriteBytes(FarPtr{kKernelSegment, kTerminatorTable}, t);
+  m.Write16(FarPtr{kKernelSegment, kDbcsInfo}, 0);  // no ranges, then the end
+  m.Write16(FarPtr{kKernelSegment, kDbcsTable}, 0);
+}
 
 void AddCountryServices(ServiceTable& t) {
   t[0x37] = SwitchChar;

@@ -1,8 +1,7 @@
-// INT 21h directory services: free space, make/remove/change directory,
-// current directory, find first/next, rename.
+// INT 21h directory services: make/remove/change directory, current
+// directory, find first/next, rename.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,50 +46,6 @@ std::string Join(const std::vector<std::string>& parts) {
   std::string s;
   for (size_t i = 0; i < parts.size(); ++i) s += (i ? "\\" : "") + parts[i];
   return s;
-}
-
-// 36h: free space of drive DL (0 = default): AX sectors per cluster, BX free
-// clusters, CX bytes per sector, DX total clusters; AX = FFFFh for a bad drive.
-void FreeSpace(Dos& d, Regs& r) {
-  const uint8_t drive = r.dl() == 0 ? d.default_drive : uint8_t(r.dl() - 1);
-  if (!d.drives().Exists(drive) || d.CheckDrive(r, drive, false) != CritOutcome::Proceed) {
-    r.ax = 0xFFFF;
-    return;
-  }
-  uint64_t free_bytes = 0, total = 0;
-  uint16_t sectors_per_cluster = 8;
-  if (const DriveConfig* cfg = d.drives().Config(drive); cfg && cfg->size_limit != 0) {
-    // A drive with a size limit: as large as the limit, with clusters small
-    // enough that a few kilobytes show.
-    total = cfg->size_limit;
-    free_bytes = d.drives().FreeBytes(drive).value_or(0);
-    sectors_per_cluster = 1;
-    while (sectors_per_cluster < 64 && total / (512u * sectors_per_cluster) > 0xFFFE) sectors_per_cluster *= 2;
-  } else if (struct statvfs st {}; ::statvfs(d.drives().Root(drive).c_str(), &st) == 0) {
-    free_bytes = uint64_t(st.f_bavail) * st.f_frsize;
-    total = uint64_t(st.f_blocks) * st.f_frsize;
-  }
-  if (d.ReadOnlyDrive(drive)) free_bytes = 0;
-  const uint64_t cluster = uint64_t(sectors_per_cluster) * 512;
-  r.ax = sectors_per_cluster;
-  r.cx = 512;
-  r.bx = uint16_t(std::min<uint64_t>(free_bytes / cluster, 0xFFFF));
-  r.dx = uint16_t(std::min<uint64_t>(total / cluster, 0xFFFF));
-}
-
-// 1Bh (default drive) and 1Ch (drive DL, 0 = default): allocation
-// information: AL sectors per cluster, CX bytes per sector, DX clusters,
-// DS:BX at the media byte (F8h, a fixed disk); AL = FFh for a bad drive.
-void AllocationInfo(Dos& d, Regs& r) {
-  Regs q = r;
-  q.set_dl(r.ah() == 0x1B ? 0 : r.dl());
-  FreeSpace(d, q);
-  if (q.ax == 0xFFFF) return r.set_al(0xFF);
-  r.set_al(uint8_t(q.ax));
-  r.cx = q.cx;
-  r.dx = q.dx;
-  r.ds = kKernelSegment;
-  r.bx = kMediaByte;
 }
 
 // 39h: make directory DS:DX.
@@ -237,9 +192,6 @@ void Rename(Dos& d, Regs& r) {
 }  // namespace
 
 void AddDirServices(ServiceTable& t) {
-  t[0x1B] = AllocationInfo;
-  t[0x1C] = AllocationInfo;
-  t[0x36] = FreeSpace;
   t[0x39] = MakeDir;
   t[0x3A] = RemoveDir;
   t[0x3B] = ChangeDir;

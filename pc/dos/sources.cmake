@@ -12,6 +12,7 @@ add_library(pc_dos STATIC
   dos/process.cpp
   dos/search.cpp
   dos/services_dir.cpp
+  dos/services_disk.cpp
   dos/services_file.cpp
   dos/services_handles.cpp
   dos/services_memory.cpp

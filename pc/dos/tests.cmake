@@ -12,6 +12,7 @@ dospc_test(pc_dos_test
   tests/dos_process_test.cpp
   tests/dos_program_heap_test.cpp
   tests/dos_standins_test.cpp
+  tests/dos_tables_test.cpp
   tests/dos_x86_test.cpp
 )
 target_link_libraries(pc_dos_test PRIVATE pc pc_dosapi_dos)

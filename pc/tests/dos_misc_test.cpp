@@ -112,7 +112,7 @@ TEST_F(Misc, TheCaseMapUpperCasesAndAMissingDriveHasNoAllocationInfo) {
     return 0;
   });
   Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
-  EXPECT_EQ(mapped, (std::vector<uint8_t>{'A', 'Z', 0x81}));
+  EXPECT_EQ(mapped, (std::vector<uint8_t>{'A', 'Z', 0x9A}));
   EXPECT_EQ(missing_al, 0xFF);
 }
 

@@ -44,6 +44,7 @@ const Probe kProbes[] = {
     {"ioctl", {"IOCTL.COM"}, {"IOCTL > OUT.TXT"}},
     {"misc", {"MISC.COM"}, {"MISC > OUT.TXT"}},
     {"poll", {"POLL.COM"}, {"POLL > OUT.TXT"}},
+    {"tables", {"TABLES.COM"}, {"TABLES > OUT.TXT"}},
     {"tsr", {"TSR.COM", "TSRCHK.COM"}, {"TSR>NUL", "TSRCHK>OUT.TXT"}},
 };
 
