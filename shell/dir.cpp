@@ -54,6 +54,9 @@ void Interpreter::DirLine(DirListing& d, std::string_view text) {
 void Interpreter::DirOne(DirListing& d, const std::string& directory, const std::string& pattern) {
   // directory is a full path ("C:\" or "C:\SUB"), pattern a name pattern.
   const std::string prefix = directory.back() == '\\' ? directory : directory + "\\";
+  // Each directory takes virtual time: links that lead back up make a tree
+  // of thousands of directories, and its listing must not hold up the PC.
+  Step();
   std::vector<DirEntry> entries;
   DirEntry e;
   for (uint8_t err = dos_.FindFirst(prefix + pattern, kAttrDirectory, e); Dos::Ok(err); err = dos_.FindNext(e))

@@ -116,6 +116,22 @@ TEST(Session, CtrlCStopsALongType) {
   EXPECT_EQ(s.h->Text().find("line 19999"), std::string::npos);  // it never got there
 }
 
+// Two links in a directory that lead back to it make a tree that doubles at
+// every level down to the longest path DOS takes (2^11 directories here):
+// DIR /S must take virtual time for each, so Ctrl-C ends it soon.
+TEST(Session, CtrlCStopsADirOfATreeOfLinks) {
+  ShellPc s;
+  const fs::path deep = s.dir / "DEEPER01" / "DEEPER02" / "DEEPER03";
+  fs::create_directories(deep);
+  fs::create_symlink(".", deep / "L1");
+  fs::create_symlink(".", deep / "L2");
+  s.Type("CD DEEPER01\\DEEPER02\\DEEPER03<Enter>DIR /S >\\OUT.TXT<Enter><wait 10><Ctrl+C>");
+  EXPECT_EQ(s.Last(2), (Lines{"", "C:\\DEEPER01\\DEEPER02\\DEEPER03>"}));
+  const std::string out = s.Read("OUT.TXT");
+  EXPECT_GT(out.size(), 0u);
+  EXPECT_EQ(out.find("bytes free"), std::string::npos);  // broken off before the end
+}
+
 TEST(Session, CtrlCStopsALongDirAndACopyOfManyFiles) {
   ShellPc s;
   constexpr int kFiles = 400;
