@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -67,6 +68,13 @@ namespace {
 // stays inside the array of MaxMacros words (its last group is half a group).
 #if defined(__SSE2__)
 static_assert(MaxMacros % 8 == 4);
+// The compares of the whole groups `group...` ORed together, written out.
+template <size_t... group>
+__m128i AnyEqual(const uint8_t* words, __m128i pattern, std::index_sequence<group...>) {
+  return (_mm_setzero_si128() | ... |
+          _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 16 * group)), pattern));
+}
+
 uint16_t LastSlotOf(const uint8_t* words, uint16_t slots, KeyCode key) {
   if (slots == 0) return 0;
   const __m128i pattern = _mm_set1_epi16(int16_t(key));
@@ -74,24 +82,23 @@ uint16_t LastSlotOf(const uint8_t* words, uint16_t slots, KeyCode key) {
     const auto* at = reinterpret_cast<const __m128i*>(words + 16 * group);
     return group < MaxMacros / 8 ? _mm_loadu_si128(at) : _mm_loadl_epi64(at);
   };
+  // No key found is the common answer: a full table (the usual count) is
+  // one test over every group, written out; the half group at the end is
+  // loaded as 8 bytes and only its low half counts.
+  if (slots == MaxMacros) {
+    const __m128i half = _mm_and_si128(_mm_cmpeq_epi16(load(MaxMacros / 8), pattern), _mm_set_epi64x(0, -1));
+    if (_mm_movemask_epi8(AnyEqual(words, pattern, std::make_index_sequence<MaxMacros / 8>()) | half) == 0)
+      return 0;
+  }
   // Bits 2i and 2i+1 of a group's mask stand for its word i; words past
   // `slots` do not count.
   const auto group_mask = [&](int group) {
     const int words_in = std::min(8, slots - 8 * group);
     return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(load(group), pattern))) & ((1u << (2 * words_in)) - 1);
   };
-  const int last = (slots - 1) / 8;
-  // No key found is the common answer: one test over every group.
-  __m128i any = _mm_setzero_si128();
-  for (int group = 0; group < last; ++group)
-    any = _mm_or_si128(any, _mm_cmpeq_epi16(load(group), pattern));
-  unsigned mask = group_mask(last);
-  if (mask == 0 && _mm_movemask_epi8(any) == 0) return 0;
-  for (int group = last;;) {
-    if (mask != 0) return uint16_t(8 * unsigned(group) + (std::bit_width(mask) - 1) / 2 + 1);
-    if (--group < 0) return 0;
-    mask = group_mask(group);
-  }
+  for (int group = (slots - 1) / 8; group >= 0; --group)
+    if (const unsigned mask = group_mask(group)) return uint16_t(8 * unsigned(group) + (std::bit_width(mask) - 1) / 2 + 1);
+  return 0;
 }
 #else
 uint16_t LastSlotOf(const uint8_t* words, uint16_t slots, KeyCode key) {
@@ -107,14 +114,16 @@ uint16_t LastSlotOf(const uint8_t* words, uint16_t slots, KeyCode key) {
 }  // namespace
 
 FarPtr MacroTable::ScanForTrigger(KeyCode key) const {
-  // One backward scan over the trigger words straight from PC memory.
+  // One backward scan over the trigger words straight from PC memory: the
+  // slot count and the words as one host run where they do not wrap.
   const pc::Memory& mem = m_.mem();
-  uint16_t slots = mem.Read16(base_.Plus(table_layout::SlotCount));
-  if (slots > MaxMacros) slots = MaxMacros;
   uint16_t slot = 0;
-  if (const uint8_t* words = mem.Contiguous(TriggerAt(1), 2 * MaxMacros)) {
-    slot = LastSlotOf(words, slots, key);
+  if (const uint8_t* at = mem.Contiguous(base_, table_layout::Keys)) {
+    uint16_t slots;
+    std::memcpy(&slots, at + table_layout::SlotCount, sizeof slots);
+    slot = LastSlotOf(at + table_layout::Triggers, std::min(slots, MaxMacros), key);
   } else {
+    const uint16_t slots = std::min(mem.Read16(base_.Plus(table_layout::SlotCount)), MaxMacros);
     for (slot = slots; slot > 0 && mem.Read16(TriggerAt(slot)) != key; --slot) {
     }
   }
