@@ -152,28 +152,6 @@ std::optional<KeyCode> TranslateKey(uint8_t make, bool e0, const KeyState& s, Ke
   return Enhanced(make, e0, s);
 }
 
-bool IsExtendedOnly(KeyCode k) {
-  const uint8_t scan = uint8_t(k >> 8);
-  const uint8_t ch = uint8_t(k);
-  if (scan >= 0x85 && scan != 0xE0) return true;
-  if (ch != 0) return false;
-  switch (scan) {
-    case 0x01: case 0x0E: case 0x1A: case 0x1B: case 0x1C: case 0x27: case 0x28: case 0x29:
-    case 0x2B: case 0x33: case 0x34: case 0x35: case 0x37: case 0x4A: case 0x4C: case 0x4E:
-      return true;
-    default:
-      return false;
-  }
-}
-
-KeyCode CompatibleWord(KeyCode k) {
-  const uint8_t scan = uint8_t(k >> 8);
-  const uint8_t ch = uint8_t(k);
-  if (scan == 0xE0) return KeyCode(((ch == 0x2F ? 0x35 : 0x1C) << 8) | ch);
-  if (ch == 0xE0 && scan != 0) return KeyCode(k & 0xFF00);
-  return k;
-}
-
 int KeypadDigit(uint8_t make) {
   switch (make) {
     case 0x47: return 7;

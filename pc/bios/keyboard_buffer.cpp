@@ -9,14 +9,6 @@ void KeyboardBuffer::Reset() {
   mem_.Write16(bda::At(bda::kKbdTail), bda::kKbdBuffer);
 }
 
-uint16_t KeyboardBuffer::Next(uint16_t at) const {
-  const uint16_t start = Word(bda::kKbdStart);
-  const uint16_t end = Word(bda::kKbdEnd);
-  const uint16_t next = uint16_t(at + 2);
-  if (next >= end || next < start) return start;
-  return next;
-}
-
 bool KeyboardBuffer::Put(KeyCode k) {
   const uint16_t tail = Tail();
   const uint16_t next = Next(tail);
@@ -24,11 +16,6 @@ bool KeyboardBuffer::Put(KeyCode k) {
   mem_.Write16(bda::At(tail), k);
   mem_.Write16(bda::At(bda::kKbdTail), next);
   return true;
-}
-
-void KeyboardBuffer::Drop() {
-  if (Empty()) return;
-  mem_.Write16(bda::At(bda::kKbdHead), Next(Head()));
 }
 
 void KeyboardBuffer::Flush() {

@@ -29,8 +29,11 @@ class KeyboardBuffer {
     if (Empty()) return std::nullopt;
     return Word(Head());
   }
-  // Removes the word at the head (nothing when empty).
-  void Drop();
+  // Removes the word at the head (nothing when empty; inline, as Peek).
+  void Drop() {
+    const uint16_t head = Head();
+    if (head != Tail()) mem_.Write16(bda::At(bda::kKbdHead), Next(head));
+  }
   // Empties the buffer (head := tail := start).
   void Flush();
   // Words the ring has slots for (0 before the BIOS has set it up) and
@@ -46,7 +49,11 @@ class KeyboardBuffer {
   uint16_t Tail() const { return Word(bda::kKbdTail); }
   // The offset after `at` in the ring; a pointer outside start..end (a
   // corrupted data area) is brought back to start rather than run away.
-  uint16_t Next(uint16_t at) const;
+  uint16_t Next(uint16_t at) const {
+    const uint16_t start = Word(bda::kKbdStart);
+    const uint16_t next = uint16_t(at + 2);
+    return next >= Word(bda::kKbdEnd) || next < start ? start : next;
+  }
 
   Memory& mem_;
 };
