@@ -97,20 +97,28 @@ void Machine::CallFar(FarPtr target, Regs& r) {
   });
 }
 
-// The common case first: a routine that returns. Everything else (a tail
-// jump, x86 code, an IRET byte, nothing at all) goes on in DispatchFurther.
+// The common cases first: a routine that returns, and routines that end in
+// a tail jump to another routine (a hook passing a call on to the handler
+// before it). Everything else (x86 code, an IRET byte, nothing at all) goes
+// on in DispatchFurther, told which routine jumped last.
 void Machine::Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int, bool in_cpu) {
   RoutineRef entry = routines_.Find(target.Linear());
   if (!entry) {
     DispatchFurther(target, r, via_vector, via_int, in_cpu, {}, {});
     return;
   }
-  const Exit exit = RunRoutine(*entry, target, r);
-  if (exit.kind != Exit::Kind::Jump) {
-    PopFrame(exit.kind, r);
-    return;
+  Exit exit = RunRoutine(*entry, target, r);
+  while (exit.kind == Exit::Kind::Jump) {
+    RoutineRef next = routines_.Find(exit.target.Linear());
+    if (!next) {
+      DispatchFurther(exit.target, r, via_vector, via_int, in_cpu, std::move(entry), target);
+      return;
+    }
+    target = exit.target;
+    entry = std::move(next);
+    exit = RunRoutine(*entry, target, r);
   }
-  DispatchFurther(exit.target, r, via_vector, via_int, in_cpu, std::move(entry), target);
+  PopFrame(exit.kind, r);
 }
 
 // `jumped_entry` is the routine that jumped last (null when none did), named

@@ -275,16 +275,14 @@ class Machine {
     Push16(r, r.ip);
   }
   void PopFrame(Exit::Kind kind, Regs& r) {
-    if (kind == Exit::Kind::Iret) {
-      uint16_t frame[3];
-      if (const uint8_t* at = mem_.Contiguous(FarPtr{r.ss, r.sp}, sizeof frame)) {
-        std::memcpy(frame, at, sizeof frame);
-        r.ip = frame[0];
-        r.cs = frame[1];
-        r.flags = frame[2];
-        r.sp = uint16_t(r.sp + sizeof frame);
-        return;
-      }
+    uint16_t frame[3];
+    if (const uint8_t* at = mem_.Contiguous(FarPtr{r.ss, r.sp}, sizeof frame)) {
+      std::memcpy(frame, at, sizeof frame);
+      r.ip = frame[0];
+      r.cs = frame[1];
+      if (kind == Exit::Kind::Iret) r.flags = frame[2];
+      r.sp = uint16_t(r.sp + (kind == Exit::Kind::Retf ? 4 : 6));
+      return;
     }
     r.ip = Pop16(r);
     r.cs = Pop16(r);
