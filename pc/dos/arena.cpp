@@ -80,11 +80,17 @@ bool Arena::IsBlock(uint16_t segment) const {
 uint16_t Arena::OwnerAt(uint32_t linear) const {
   const uint32_t paragraph = linear >> 4;
   if (paragraph <= first_ || paragraph >= top_) return kOwnerFree;
+  if (found_.changes == changes_ && paragraph > found_.mcb && paragraph <= uint32_t(found_.mcb) + found_.header.size &&
+      std::memcmp(mem_.Linear(uint32_t(found_.mcb) << 4), &found_.header, sizeof(Mcb)) == 0)
+    return found_.header.owner;
   uint16_t mcb = first_;
   for (;;) {
     const Mcb m = Read(mcb);
     if (!Valid(m) || paragraph <= mcb) return kOwnerFree;
-    if (paragraph <= uint32_t(mcb) + m.size) return m.owner;
+    if (paragraph <= uint32_t(mcb) + m.size) {
+      found_ = FoundBlock{changes_, mcb, m};
+      return m.owner;
+    }
     if (m.kind == 'Z') return kOwnerFree;
     mcb = uint16_t(mcb + 1 + m.size);
   }

@@ -43,7 +43,11 @@ class Arena {
   uint16_t LargestFree() const;
   bool IsBlock(uint16_t segment) const;
   // The owner of the allocated block that holds `linear` (kOwnerFree when
-  // the address lies in free memory, outside the arena or in an MCB).
+  // the address lies in free memory, outside the arena or in an MCB). Every
+  // call of an address without a routine asks (is it x86 code?), so the
+  // block last found is remembered: its answer holds while DOS has changed
+  // no MCB and the block's own header still reads as it did (a program may
+  // write MCBs itself).
   uint16_t OwnerAt(uint32_t linear) const;
   uint16_t SizeOf(uint16_t segment) const;
   void SetOwner(uint16_t segment, uint16_t owner);
@@ -53,7 +57,10 @@ class Arena {
 
  private:
   Mcb Read(uint16_t mcb) const { return mem_.ReadRecord<Mcb>(FarPtr{mcb, 0}); }
-  void Write(uint16_t mcb, const Mcb& m) { mem_.WriteRecord(FarPtr{mcb, 0}, m); }
+  void Write(uint16_t mcb, const Mcb& m) {
+    mem_.WriteRecord(FarPtr{mcb, 0}, m);
+    ++changes_;
+  }
   static bool Valid(const Mcb& m) { return m.kind == 'M' || m.kind == 'Z'; }
   // Merges free blocks that follow the free block at `mcb`.
   void MergeFree(uint16_t mcb);
@@ -62,6 +69,15 @@ class Arena {
   Memory& mem_;
   uint16_t first_;
   uint16_t top_;
+  uint64_t changes_ = 0;  // MCB writes so far
+  // The block OwnerAt found last: its MCB's segment and header, and the
+  // count of MCB writes then.
+  struct FoundBlock {
+    uint64_t changes = ~uint64_t(0);
+    uint16_t mcb = 0;
+    Mcb header{};
+  };
+  mutable FoundBlock found_;
 };
 
 // Owner and free-memory summary of the arena, as a MEM-like report shows it.

@@ -132,5 +132,31 @@ TEST_F(MemoryServices, ReportShowsOwnersAndFreeMemory) {
   EXPECT_LT(during.free_bytes, before.free_bytes);
 }
 
+// The owner of an address follows every change of the chain, whether DOS
+// makes it or a program writes an MCB itself, though the block found last
+// is remembered between the questions.
+TEST(ArenaOwners, TheOwnerFollowsEveryChangeOfTheChain) {
+  auto mem = std::make_unique<Memory>();
+  Arena arena(*mem, 0x1000, 0x9000);
+  arena.Init();
+  uint16_t a = 0, b = 0, largest = 0, paragraphs = 0;
+  ASSERT_EQ(arena.Allocate(0x100, 0x0500, a, largest), DosError::None);
+  ASSERT_EQ(arena.Allocate(0x100, 0x0600, b, largest), DosError::None);
+  const uint32_t in_a = uint32_t(a) << 4, in_b = (uint32_t(b) + 0x80) << 4;
+  EXPECT_EQ(arena.OwnerAt(in_b), 0x0600);
+  EXPECT_EQ(arena.OwnerAt(in_b), 0x0600);
+  EXPECT_EQ(arena.OwnerAt(in_a), 0x0500);
+  EXPECT_EQ(arena.OwnerAt(uint32_t(b - 1) << 4), kOwnerFree);  // b's MCB itself
+  ASSERT_EQ(arena.Free(b, paragraphs), DosError::None);
+  EXPECT_EQ(arena.OwnerAt(in_b), kOwnerFree);
+  // a grows over the freed block, whose old header stays in memory as it was.
+  ASSERT_EQ(arena.Resize(a, 0x200, largest), DosError::None);
+  EXPECT_EQ(arena.OwnerAt(in_b), 0x0500);
+  // A program hands a's block to another owner by writing its MCB.
+  mem->Write16(FarPtr{uint16_t(a - 1), 1}, 0x0700);
+  EXPECT_EQ(arena.OwnerAt(in_b), 0x0700);
+  EXPECT_EQ(arena.OwnerAt((uint32_t(a) + 0x300) << 4), kOwnerFree);
+}
+
 }  // namespace
 }  // namespace pc::dos::testing
