@@ -83,6 +83,9 @@ int RunHeadless(const Options& o, const std::vector<std::string>& scripts, std::
   }
   for (const std::string& script : scripts) {
     if (Finished(h.state()) || left_ms() <= 0) break;
+    // A program the keys set going may never wait for more: typing ends
+    // with the time --max-seconds leaves, as the run does.
+    if (manual) h.type_budget_ms = std::min(left_ms(), kBudgetMs);
     if (!h.Type(script)) {
       if (Finished(h.state())) break;
       err << "dospc: key script: " << h.error() << "\n";

@@ -33,6 +33,13 @@ int CountKeys(pc::dos::ProgramContext& ctx) {
   }
 }
 
+int Sleeper(pc::dos::ProgramContext& ctx) {
+  for (uint8_t n = '0';; ++n) {
+    ctx.machine.mem().Write8(pc::FarPtr{0xB800, 0}, n);
+    ctx.machine.SleepMs(100);
+  }
+}
+
 struct Fixture {
   dospc_test::TempDir dir;
   Options o;
@@ -54,13 +61,14 @@ struct Fixture {
       ctx.machine.Int(0x99, q);
       return 0;
     });
-    // Shows how many tenths of a second it has slept, in the top-left cell.
-    Program("SLEEPER", [](pc::dos::ProgramContext& ctx) {
-      for (uint8_t n = '0';; ++n) {
-        ctx.machine.mem().Write8(pc::FarPtr{0xB800, 0}, n);
-        ctx.machine.SleepMs(100);
-      }
-      return 0;
+    // Shows how many tenths of a second it has slept, in the top-left cell;
+    // KEYSLEEP waits for a key first.
+    Program("SLEEPER", Sleeper);
+    Program("KEYSLEEP", [](pc::dos::ProgramContext& ctx) {
+      pc::Regs q = ctx.regs;
+      q.ax = 0x0000;
+      ctx.machine.Int(0x16, q);
+      return Sleeper(ctx);
     });
   }
 };
@@ -105,6 +113,21 @@ TEST(Headless, MaxSecondsEndsAProgramThatNeverWaitsForInput) {
   EXPECT_EQ(RunHeadless(f.o, {}, err), 0) << err.str();
   // 15 sleeps of 0.1 s: the 16th count is on the screen.
   EXPECT_EQ(dospc_test::Slurp(f.o.screen_out)[0], char('0' + 15));
+}
+
+// The limit holds while keys are typed too: a program that a key sets
+// going, and that never waits for another, ends with the run.
+TEST(Headless, MaxSecondsEndsAProgramThatTypedKeysSetGoing) {
+  Fixture f;
+  f.o.run = {"KEYSLEEP"};
+  f.o.max_seconds = 1.5;
+  f.o.screen_out = (f.dir / "screen.txt").string();
+  std::ostringstream err;
+  EXPECT_EQ(RunHeadless(f.o, {"x"}, err), 0) << err.str();
+  // Booting and the key took a little of the 1.5 s.
+  const int count = uint8_t(dospc_test::Slurp(f.o.screen_out)[0]) - '0';
+  EXPECT_GE(count, 10);
+  EXPECT_LE(count, 15);
 }
 
 }  // namespace
