@@ -165,6 +165,11 @@ class Dos : public Component {
   uint16_t root_psp() const { return root_psp_; }
   void FreeBlock(uint16_t segment);           // 49h with routines released
   void BuildPsp(uint16_t psp, uint16_t top, uint16_t parent, uint16_t env, std::string_view tail);
+  // A PSP a program makes at `psp` for a program it loads itself: a child
+  // of the current process with memory up to `top` (55h), or without one a
+  // copy of the current PSP (26h). It is a process its parent runs; false
+  // (nothing made) outside memory given to a program.
+  bool MakePsp(uint16_t psp, std::optional<uint16_t> top);
   // Whether `at` lies in memory of a real program (x86 code may run there).
   bool HoldsProgramCode(FarPtr at) const;
   // The running x86 program's own code stopped on an instruction the CPU

@@ -1,5 +1,6 @@
 // Processes: the root process DOS starts with, PSPs and environments, EXEC,
-// terminate (00h, 4Ch, INT 20h), terminate and stay resident (31h), exit codes (4Dh).
+// terminate (00h, 4Ch, INT 20h), terminate and stay resident (31h), exit
+// codes (4Dh), and the PSPs programs make themselves (26h, 55h).
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -379,11 +380,13 @@ void Dos::Terminate(uint8_t code, ExitType type, uint16_t keep_paragraphs) {
       SetHandle(psp, h, kJftFree);
       ReleaseFile(*sft);
     }
+    // Its blocks (its PSP's own among them, unless a program made the PSP
+    // in memory of its own: 26h, 55h).
     std::vector<ArenaBlock> blocks;
     arena_.Blocks(blocks);
     for (const auto& b : blocks)
-      if (b.owner == psp && b.segment != psp) FreeBlock(b.segment);
-    FreeBlock(psp);  // the process record goes with it
+      if (b.owner == psp) FreeBlock(b.segment);
+    processes_.erase(psp);
   }
   current_psp_ = p.parent;
   last_exit_code = code;
@@ -414,6 +417,52 @@ void Dos::ReturnToLoader(uint16_t parent, FarPtr resume) {
   machine().ResumeTo(it->second.code_token);
 }
 
+bool Dos::MakePsp(uint16_t psp, std::optional<uint16_t> top) {
+  // Only inside memory a program was given: the PSP's 256 bytes in one
+  // allocated block that is not DOS's own, and not over a live process.
+  std::vector<ArenaBlock> blocks;
+  arena_.Blocks(blocks);
+  const auto in = std::find_if(blocks.begin(), blocks.end(), [psp](const ArenaBlock& b) {
+    return psp >= b.segment && uint32_t(psp) + 0x10 <= uint32_t(b.segment) + b.paragraphs;
+  });
+  if (in == blocks.end() || in->owner == kOwnerFree || in->owner == kOwnerDos || processes_.count(psp)) return false;
+  const uint16_t parent = current_psp_;
+  Psp p = mem().ReadRecord<Psp>(FarPtr{parent, 0});
+  if (top) {
+    // 55h: a child of the current process with an empty tail and blank FCBs.
+    BuildPsp(psp, *top, parent, p.env, "");
+    p = mem().ReadRecord<Psp>(FarPtr{psp, 0});
+  } else {
+    // 26h: a copy of the current PSP, its memory ending where the block does.
+    p.top = uint16_t(in->segment + in->paragraphs);
+    p.terminate = machine().Vector(0x22).Packed();
+    p.ctrl_break = machine().Vector(0x23).Packed();
+    p.crit_error = machine().Vector(0x24).Packed();
+    p.parent = parent;
+    p.handle_count = sizeof p.jft;
+    p.jft_ptr = FarPtr{psp, 0x18}.Packed();
+    p.prev_psp = 0xFFFFFFFF;
+  }
+  std::memset(p.jft, kJftFree, sizeof p.jft);
+  mem().WriteRecord(FarPtr{psp, 0}, p);
+  // Its handles: each a reference of its own (a copy closed by the new
+  // process leaves the parent's open); 55h leaves out those opened as private.
+  for (uint16_t h = 0; h < 20; ++h) {
+    const std::optional<int> sft = SftOf(h);
+    if (!sft || (top && (File(*sft)->mode & 0x80))) continue;
+    RetainFile(*sft);
+    SetHandle(psp, h, uint8_t(*sft));
+  }
+  // Its parent runs it: when it ends, the parent goes on at its terminate address.
+  Process made;
+  made.psp = psp;
+  made.loaded_only = true;
+  const auto owner = processes_.find(parent);
+  made.x86 = owner != processes_.end() && owner->second.x86;
+  processes_[psp] = made;
+  return true;
+}
+
 namespace {
 
 // 00h: terminate the program (exit code 0).
@@ -440,10 +489,20 @@ void ExitCode(Dos& d, Regs& r) {
   d.Succeed(r);
 }
 
+// 26h: a new PSP at DX, a copy of the current one (which stays current).
+void NewPsp(Dos& d, Regs& r) { d.MakePsp(r.dx, std::nullopt); }
+
+// 55h: a child PSP at DX with SI as its memory top; it becomes current.
+void ChildPsp(Dos& d, Regs& r) {
+  if (d.MakePsp(r.dx, r.si)) d.SetCurrentPsp(r.dx);
+}
+
 }  // namespace
 
 void AddProcessServices(ServiceTable& t) {
   t[0x00] = TerminateZero;
+  t[0x26] = NewPsp;
+  t[0x55] = ChildPsp;
   t[0x31] = KeepProcess;
   t[0x4B] = ExecService;
   t[0x4C] = EndProgram;

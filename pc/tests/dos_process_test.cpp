@@ -487,3 +487,89 @@ TEST_F(Processes, ImageOfAnUnknownProgramIsRefusedAsABadFormat) {
 
 }  // namespace
 }  // namespace pc::dos::testing
+
+namespace pc::dos::testing {
+namespace {
+
+// PSPs a program makes itself (26h, 55h): the handles are references of
+// their own (a close through the new PSP leaves the program's open), 55h
+// leaves private handles out, and nothing is made outside memory the
+// program was given (the vector table, a free block, its own PSP).
+TEST_F(Processes, MadePspsHoldTheirOwnHandlesAndOnlyInTheProgramsMemory) {
+  WriteFile(drive.path() / "SHARED.TXT", "shared");
+  uint16_t shared = 0, priv = 0, block = 0, free_block = 0;
+  uint16_t me = 0, current_after_child = 0, current_after_bad = 0;
+  std::vector<uint8_t> child_jft, copy_jft, own_jft;
+  uint32_t vector0_before = 0, vector0_after = 0;
+  Regs child_close{}, parent_read{};
+  std::string parent_text;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    Memory& m = ctx.machine.mem();
+    Regs shrink;
+    shrink.ax = 0x4A00;
+    shrink.es = ctx.psp;
+    shrink.bx = 0x200;
+    k.Int(0x21, shrink);
+    ctx.heap_end = FarPtr{uint16_t(ctx.psp + 0x200), 0};
+    shared = k.Open("SHARED.TXT", 0x00).ax;
+    priv = k.Open("SHARED.TXT", 0x80).ax;
+    me = ctx.psp;
+    const auto jft = [&m](uint16_t psp) {
+      std::vector<uint8_t> bytes(20);
+      m.ReadBytes(FarPtr{psp, 0x18}, bytes);
+      return bytes;
+    };
+    own_jft = jft(ctx.psp);
+    block = k.Dos(0x4800, 0x20).ax;
+    const uint16_t copy = k.Dos(0x4800, 0x20).ax;
+    free_block = k.Dos(0x4800, 0x20).ax;
+    Regs release;
+    release.ax = 0x4900;
+    release.es = free_block;
+    k.Int(0x21, release);
+
+    Regs q;
+    q.ax = 0x2600;
+    q.dx = copy;
+    k.Int(0x21, q);
+    copy_jft = jft(copy);
+    q.ax = 0x5500;
+    q.dx = block;
+    q.si = uint16_t(block + 0x20);
+    k.Int(0x21, q);
+    current_after_child = k.Dos(0x5100).bx;
+    child_jft = jft(block);
+    child_close = k.Dos(0x3E00, shared);  // through the child's table
+    k.Dos(0x5000, ctx.psp);
+    parent_text = k.Read(shared, 20, &parent_read);
+
+    vector0_before = m.Read32(FarPtr{0, 0});
+    for (uint16_t at : {uint16_t(0), free_block, ctx.psp}) {
+      q.ax = 0x5500;
+      q.dx = at;
+      q.si = 0x9000;
+      k.Int(0x21, q);
+      q.ax = 0x2600;
+      k.Int(0x21, q);
+    }
+    vector0_after = m.Read32(FarPtr{0, 0});
+    current_after_bad = k.Dos(0x5100).bx;
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+
+  EXPECT_EQ(current_after_child, block);
+  ASSERT_EQ(child_jft.size(), 20u);
+  EXPECT_EQ(child_jft[shared], own_jft[shared]);
+  EXPECT_EQ(child_jft[priv], kJftFree);  // private: not the child's
+  EXPECT_EQ(copy_jft, own_jft);           // 26h copies every handle
+  EXPECT_FALSE(child_close.cf());
+  EXPECT_FALSE(parent_read.cf());
+  EXPECT_EQ(parent_text, "shared");
+  EXPECT_EQ(vector0_after, vector0_before);
+  EXPECT_EQ(current_after_bad, me);
+}
+
+}  // namespace
+}  // namespace pc::dos::testing

@@ -45,6 +45,7 @@ const Probe kProbes[] = {
     {"misc", {"MISC.COM"}, {"MISC > OUT.TXT"}},
     {"poll", {"POLL.COM"}, {"POLL > OUT.TXT"}},
     {"tables", {"TABLES.COM"}, {"TABLES > OUT.TXT"}},
+    {"newpsp", {"NEWPSP.COM"}, {"NEWPSP > OUT.TXT"}},
     {"tsr", {"TSR.COM", "TSRCHK.COM"}, {"TSR>NUL", "TSRCHK>OUT.TXT"}},
 };
 
