@@ -93,7 +93,7 @@ int Compiler::Run(std::vector<std::string> args) {
   if (!AllocateTables()) return exit_code_;
   for (size_t c = 0; c < 256; ++c) Frequencies[c] = uint16_t(std::min<uint64_t>(Count(c), 0xFFFF));
   Header.Table = BuildCharTable(Frequencies);
-  encoder_ = NibbleEncoder(Header.Table);
+  encoder_ = NibbleEncoder(Header.Table, runner_ != nullptr);  // the pairs' table pays on large sources
   if (!WriteTables()) return exit_code_;
 
   WrapWidth = Header.Width - 4;

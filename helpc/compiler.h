@@ -31,7 +31,7 @@ inline constexpr size_t kMaxHeldSource = size_t(1) << 30;
 
 class Compiler {
  public:
-  explicit Compiler(pc::dosapi::FileApi& io) : io_(io), source_(io), encoder_(CharTable{}) {}
+  explicit Compiler(pc::dosapi::FileApi& io) : io_(io), source_(io), encoder_(CharTable{}, false) {}
   // Both passes in pieces of at least `min_piece_bytes` of source, run by
   // `runner` (see pieces.cpp); the files and messages are the same.
   void UsePieces(TaskRunner* runner, size_t min_piece_bytes) {

@@ -98,9 +98,20 @@ std::string ParseName(std::span<const uint8_t> entry) {
   return std::string(reinterpret_cast<const char*>(entry.data() + 1), len);
 }
 
-NibbleEncoder::NibbleEncoder(const CharTable& table) {
+NibbleEncoder::NibbleEncoder(const CharTable& table, bool pairs) {
   for (unsigned c = 0; c < 256; ++c) code_[c] = (15 | (c << 4)) | (12u << 16);
   for (int i = 14; i >= 0; --i) code_[table[size_t(i)]] = uint32_t(i) | (4u << 16);  // the first matching entry wins
+  if (!pairs) return;
+  auto pair_codes = std::make_shared<std::vector<uint64_t>>(size_t(1) << 16);
+  for (unsigned x = 0; x < pair_codes->size(); ++x) {
+    const uint32_t a = code_[x & 0xFF], b = code_[x >> 8];
+    const unsigned la = a >> 16, lb = b >> 16;
+    const int da = la == 4 ? 1 : -1, db = lb == 4 ? 1 : -1;
+    (*pair_codes)[x] = uint64_t((a & 0xFFF) | ((b & 0xFFF) << la)) | (uint64_t(la + lb) << kPairLength) |
+                       (uint64_t(da + std::max(db, 0) + kPairBias) << kPairPeak) |
+                       (uint64_t(da + db + kPairBias) << kPairMove);
+  }
+  pairs_ = std::move(pair_codes);
 }
 
 unsigned NibbleEncoder::Put(uint8_t c, std::vector<uint8_t>& out) {
@@ -123,10 +134,11 @@ void Store8(uint8_t* p, uint64_t v) {
 }
 }  // namespace
 
-// The nibbles gather in a 64-bit word, low first; after each character the
-// word is stored whole and its complete bytes step out of it. The lead
-// after a character is ceil(d / 2) with d = 2 * characters - nibbles, and d
-// moves by +1 for a one-nibble character and by -1 for a three-nibble one.
+// The nibbles gather in a 64-bit word, low first; after every fourth
+// character the word is stored whole and its complete bytes step out of it.
+// The lead after a character is ceil(d / 2) with d = 2 * characters -
+// nibbles, and d moves by +1 for a one-nibble character and by -1 for a
+// three-nibble one.
 uint32_t NibbleEncoder::PutRun(const uint8_t* text, size_t n, uint8_t* out, size_t& size) {
   uint8_t* p = out + size;
   uint64_t acc = 0;
@@ -138,18 +150,55 @@ uint32_t NibbleEncoder::PutRun(const uint8_t* text, size_t n, uint8_t* out, size
     bits = 4;
     d = -1;
   }
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t code = code_[text[i]];
+  auto add = [&](uint8_t c) {
+    const uint32_t code = code_[c];
     const unsigned length = code >> 16;
     acc |= uint64_t(code & 0xFFF) << bits;
     bits += length;
-    d += length == 4 ? 1 : -1;
+    d += 1 - int32_t((length >> 2) & 2);  // +1 for 4 bits, -1 for 12
     most = std::max(most, d);
+  };
+  auto step_out = [&] {
     Store8(p, acc);
     const unsigned whole = bits >> 3;
     p += whole;
     acc >>= 8 * whole;
     bits &= 7;
+  };
+  // Four characters (at most 48 bits) join the at most 7 bits left before
+  // the word is stored, two at a time where the pairs' table is made.
+  size_t i = 0;
+  if (pairs_) {
+    const uint64_t* const pairs = pairs_->data();
+    auto add_pair = [&](const uint8_t* two) {
+      const uint64_t code = pairs[two[0] | (unsigned(two[1]) << 8)];
+      acc |= (code & 0xFFFFFF) << bits;
+      bits += unsigned(code >> kPairLength) & 0xFF;
+      most = std::max(most, d + int32_t((code >> kPairPeak) & 0xFF) - kPairBias);
+      d += int32_t((code >> kPairMove) & 0xFF) - kPairBias;
+    };
+    for (; i + 4 <= n; i += 4) {
+      add_pair(text + i);
+      add_pair(text + i + 2);
+      step_out();
+    }
+    if (i + 2 <= n) {
+      add_pair(text + i);
+      i += 2;
+      if (i < n) add(text[i++]);
+      step_out();
+    }
+  }
+  for (; i + 4 <= n; i += 4) {
+    add(text[i]);
+    add(text[i + 1]);
+    add(text[i + 2]);
+    add(text[i + 3]);
+    step_out();
+  }
+  for (; i < n; ++i) {
+    add(text[i]);
+    step_out();
   }
   if (bits != 0) ++p;  // the half byte, stored with the last word
   half_ = bits != 0;

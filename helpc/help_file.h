@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,7 +75,9 @@ std::string ParseName(std::span<const uint8_t> entry);
 // its high four bits. Nibbles fill a byte low half first.
 class NibbleEncoder {
  public:
-  explicit NibbleEncoder(const CharTable& table);
+  // `pairs`: also make the table of two characters at once (512 KB, shared
+  // by the copies), which codes long runs faster.
+  explicit NibbleEncoder(const CharTable& table, bool pairs = true);
   // Appends the code of `c` to `out`; returns the number of bytes begun.
   unsigned Put(uint8_t c, std::vector<uint8_t>& out);
   // Codes text[0, n) into `out`, whose first `size` bytes are begun (the
@@ -92,6 +95,12 @@ class NibbleEncoder {
   // Per character: its code as nibbles, low first (bits 0-11), and its
   // length in bits (bits 16-23).
   std::array<uint32_t, 256> code_{};
+  // Per two characters (the first in the low byte of the index): their
+  // code (bits 0-23), its length in bits, and d's highest and last moves
+  // over them (see PutRun), each biased by kPairBias.
+  static constexpr unsigned kPairLength = 32, kPairPeak = 40, kPairMove = 48;
+  static constexpr int32_t kPairBias = 8;
+  std::shared_ptr<const std::vector<uint64_t>> pairs_;
   bool half_ = false;
 };
 

@@ -175,6 +175,9 @@ bool Compiler::ScanFiles(std::vector<SourceFile>& files, size_t first_file, Scan
     t.scan->worker_ = true;
     t.ok = t.scan->ScanLines(files[t.file], t.from, t.to, t.lines, t.marks, t.odd);
   });
+  std::vector<size_t> marks(files.size(), 0);
+  for (const Task& t : tasks) marks[t.file] += t.marks.size();
+  for (size_t f = first_file; f < files.size(); ++f) files[f].marks.reserve(files[f].marks.size() + marks[f]);
   for (Task& t : tasks) {
     if (!t.ok) return false;
     SourceFile& f = files[t.file];
@@ -430,6 +433,9 @@ bool Compiler::CodeInPieces(const HeldSources& held) {
   size_t next_to_write = 0;
   bool writer = false;  // a task is writing
   bool written = true;  // the writer's, read after the run
+  // The buffers of pieces written, for pieces coded later: their pages are
+  // taken already.
+  std::vector<std::vector<uint8_t>> spare;
   auto write = [&](std::vector<uint8_t>& bytes) {
     for (size_t done = 0; done < bytes.size();) {
       const size_t n = std::min(kHostOutBufferSize, bytes.size() - done);
@@ -438,11 +444,21 @@ bool Compiler::CodeInPieces(const HeldSources& held) {
       if (e != pc::dosapi::DosError::None || put != n) return false;
       done += n;
     }
-    std::vector<uint8_t>().swap(bytes);
+    bytes.clear();
+    const std::lock_guard<std::mutex> lock(writing);
+    spare.push_back(std::move(bytes));
     return true;
   };
+  spare.reserve(pieces.size());
   runner_->Run(pieces.size(), [&](size_t k) {
     auto w = std::make_unique<Compiler>(io_);
+    {
+      const std::lock_guard<std::mutex> lock(writing);
+      if (!spare.empty()) {
+        w->worker_out_ = std::move(spare.back());
+        spare.pop_back();
+      }
+    }
     w->BecomeWorker(*this, k == 0);
     if (k > 0) {
       w->Header.Width = width;
@@ -450,8 +466,12 @@ bool Compiler::CodeInPieces(const HeldSources& held) {
     }
     w->Wrapping = pieces[k].wrapping;
     w->InCrossRef = pieces[k].in_cross_ref;
-    // Room for a text longer than its source, as texts rich in characters outside the table are.
-    w->worker_out_.reserve(size_t(pieces[k].bytes + pieces[k].bytes / 4) + kHostOutBufferSize);
+    // Room for a text longer than its source, as texts rich in characters
+    // outside the table are; rounded up, so that a spare buffer fits pieces
+    // of about the same size.
+    constexpr size_t kRoomStep = size_t(1) << 18;
+    const size_t room = size_t(pieces[k].bytes + pieces[k].bytes / 4) + kHostOutBufferSize;
+    w->worker_out_.reserve((room + kRoomStep - 1) / kRoomStep * kRoomStep);
     const bool piece_ok = w->CodePiece(held, pieces[k]) && !w->worker_warned_;
     {
       const std::lock_guard<std::mutex> lock(writing);

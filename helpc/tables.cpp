@@ -121,12 +121,20 @@ bool Compiler::Finish() {
   // place (a topic rich in characters outside the table codes longer than
   // it decodes).
   Header.LargestTopic = uint16_t(std::max(largest_chars_ + kTopicSpare, largest_in_place_));
-  // A close can fail too (what the file system held back did not fit).
-  out_open_ = false;
-  if (io_.Close(out_) != pc::dosapi::DosError::None ||
-      io_.Open(OutName, pc::dosapi::OpenMode::Write, out_) != pc::dosapi::DosError::None)
-    return Fatal("Error writing to " + OutName);
-  out_open_ = true;
+  // A close can fail too (what the file system held back did not fit). On
+  // the host the file takes its name only when closed, so it is closed once,
+  // whole, and a failure on the way leaves the earlier file as it was.
+  uint32_t pos = 0;
+  if (Host()) {
+    if (io_.Seek(out_, 0, pc::dosapi::SeekFrom::Start, pos) != pc::dosapi::DosError::None)
+      return Fatal("Error writing to " + OutName);
+  } else {
+    out_open_ = false;
+    if (io_.Close(out_) != pc::dosapi::DosError::None ||
+        io_.Open(OutName, pc::dosapi::OpenMode::Write, out_) != pc::dosapi::DosError::None)
+      return Fatal("Error writing to " + OutName);
+    out_open_ = true;
+  }
   if (!WriteTables()) return false;
   out_open_ = false;
   if (io_.Close(out_) != pc::dosapi::DosError::None) return Fatal("Error writing to " + OutName);

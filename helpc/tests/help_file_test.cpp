@@ -159,13 +159,13 @@ TEST(HelpFileTest, RunsAndPairsAgreeWithNibbleByNibble) {
   const CharTable t = Table(std::string("e t\x04" "aoinshrdlu\0", 16));
   uint32_t seed = 7;
   auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 600; ++round) {
     std::string text;
     for (unsigned k = 0, n = next() % 90; k < n; ++k) {
       const unsigned r = next() % 10;
       text += r < 6 ? char(t[next() % 15]) : r < 9 ? char(next() % 256) : '\0';
     }
-    NibbleEncoder enc(t);
+    NibbleEncoder enc(t, round % 2 == 0);  // with the table of pairs and without
     std::vector<uint8_t> out(2 * text.size() + 16);
     size_t size = 0;
     Nibbles want;
