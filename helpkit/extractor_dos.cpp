@@ -44,24 +44,7 @@ bool ExtractorDos::MakeDir(std::string_view name) {
 }
 
 std::optional<std::string> ExtractorDos::Environment(std::string_view name) const {
-  const pc::Memory& mem = ctx_.machine.mem();
-  const uint16_t env = mem.Read16(pc::FarPtr{ctx_.psp, offsetof(pc::abi::Psp, env)});
-  if (env == 0) return std::nullopt;
-  uint16_t at = 0;
-  // Strings "NAME=value" up to an empty one; an environment is at most 32 KB.
-  while (at < 0x8000) {
-    std::string entry;
-    uint8_t c;
-    while ((c = mem.Read8(pc::FarPtr{env, at})) != 0 && at < 0x8000) {
-      entry += char(c);
-      ++at;
-    }
-    ++at;
-    if (entry.empty()) break;
-    if (entry.size() > name.size() && entry[name.size()] == '=' && entry.compare(0, name.size(), name) == 0)
-      return entry.substr(name.size() + 1);
-  }
-  return std::nullopt;
+  return ctx_.Environment(name);
 }
 
 void ExtractorDos::ShrinkToHeap() {

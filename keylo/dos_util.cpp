@@ -72,24 +72,9 @@ bool DosUtil::FindExecutable(std::string& name) {
     }
   }
 
-  // PATH=, only where it starts a variable.
-  static constexpr char kPath[] = "PATH=";
-  for (size_t at = 0; at + 5 <= end; ++at) {
-    if ((at != 0 && env[at - 1] != 0) || std::string_view(reinterpret_cast<const char*>(&env[at]), 5) != kPath)
-      continue;
-    std::string dir;
-    for (size_t i = at + 5; i < env.size(); ++i) {
-      const uint8_t c = env[i];
-      if (c == ';' || c == 0) {
-        if (!dir.empty() && try_in(dir)) return true;
-        dir.clear();
-        if (c == 0) break;
-      } else {
-        dir += char(c);
-      }
-    }
-    break;
-  }
+  // Then each directory of the PATH.
+  for (const std::string& dir : screen::SearchDirectories(ctx_.Environment("PATH").value_or("")))
+    if (try_in(dir)) return true;
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pc/abi/dos_layouts.h"
+#include "pc/program/program.h"
 #include "screen/paths.h"
 
 namespace viewer {
@@ -11,7 +12,6 @@ namespace {
 constexpr size_t kNameBytes = 128;      // a DOS path and its terminating zero
 constexpr uint8_t kReadOnly = 0x00;
 constexpr uint8_t kDenyWrite = 0x20;    // sharing mode, DOS 3 and later
-constexpr uint16_t kEnvironmentBytes = 0x8000;
 }  // namespace
 
 pc::Regs HelpFileIo::Call(pc::Regs q) {
@@ -53,19 +53,10 @@ uint8_t HelpFileIo::Open(std::string_view name, pc::FarPtr name_buffer, uint16_t
 uint8_t HelpFileIo::OpenOnPath(std::string_view name, pc::FarPtr name_buffer, uint16_t& handle) {
   const uint8_t first = Open(name, name_buffer, handle);
   if (first != kFileNotFound && first != kPathNotFound) return first;
-  // PATH=dir;dir;... in the environment block: strings up to an empty one.
+  // Then each directory of the PATH in the program's environment.
   const pc::Memory& mem = m_.mem();
   const uint16_t env = mem.Read16(pc::FarPtr{Psp(), offsetof(pc::abi::Psp, env)});
-  if (env == 0) return kFileNotFound;
-  std::string path;
-  for (uint16_t at = 0; at < kEnvironmentBytes && mem.Read8(pc::FarPtr{env, at}) != 0;) {
-    const std::string entry = mem.ReadAsciiz(pc::FarPtr{env, at}, kEnvironmentBytes - at);
-    if (entry.rfind("PATH=", 0) == 0) {
-      path = entry.substr(5);
-      break;
-    }
-    at = uint16_t(at + entry.size() + 1);
-  }
+  const std::string path = pc::dos::EnvironmentValue(mem, env, "PATH").value_or("");
   const std::string file = screen::FileNamePart(name);
   if (file.empty()) return kFileNotFound;
   for (const std::string& dir : screen::SearchDirectories(path))

@@ -4,7 +4,6 @@
 // runs through COMSPEC with /C. RIREV ends with the child.
 #include <cctype>
 
-#include "pc/abi/dos_layouts.h"
 #include "screen/paths.h"
 #include "shell/dos.h"
 #include "viewer/rirev_program.h"
@@ -22,17 +21,7 @@ std::string Upper(std::string s) {
 
 // NAME=value of the program's environment, or "".
 std::string RirevProgram::EnvironmentValue(const std::string& name) {
-  const pc::Memory& mem = ctx_->machine.mem();
-  const uint16_t segment = mem.Read16(pc::FarPtr{ctx_->psp, offsetof(pc::abi::Psp, env)});
-  if (segment == 0) return "";
-  uint16_t at = 0;
-  while (at < 0x7FFF) {
-    const std::string entry = mem.ReadAsciiz(pc::FarPtr{segment, at}, 0x400);
-    if (entry.empty()) break;
-    if (Upper(entry.substr(0, name.size() + 1)) == name + "=") return entry.substr(name.size() + 1);
-    at = uint16_t(at + entry.size() + 1);
-  }
-  return "";
+  return ctx_->Environment(name).value_or("");
 }
 
 std::string RirevProgram::FindChild(shell::Dos& dos, const std::string& name) {

@@ -1,5 +1,9 @@
 #include "pc/program/program.h"
 
+#include <cstddef>
+
+#include "pc/abi/dos_layouts.h"
+
 namespace pc::dos {
 
 uint16_t ProgramContext::BlockEnd() const { return machine.mem().Read16(FarPtr{psp, 2}); }
@@ -14,6 +18,24 @@ Regs ProgramContext::CallDos(Regs q) {
   q.flags = base.flags;
   machine.Int(0x21, q);
   return q;
+}
+
+std::optional<std::string> ProgramContext::Environment(std::string_view name) const {
+  return EnvironmentValue(machine.mem(), machine.mem().Read16(FarPtr{psp, offsetof(abi::Psp, env)}), name);
+}
+
+std::optional<std::string> EnvironmentValue(const Memory& mem, uint16_t segment, std::string_view name) {
+  constexpr uint32_t kEnvironmentBytes = 0x8000;
+  if (segment == 0) return std::nullopt;
+  uint32_t at = 0;
+  while (at < kEnvironmentBytes) {
+    const std::string entry = mem.ReadAsciiz(FarPtr{segment, uint16_t(at)}, kEnvironmentBytes - at);
+    if (entry.empty()) break;
+    if (entry.size() > name.size() && entry[name.size()] == '=' && entry.compare(0, name.size(), name) == 0)
+      return entry.substr(name.size() + 1);
+    at += uint32_t(entry.size()) + 1;
+  }
+  return std::nullopt;
 }
 
 FarPtr ProgramContext::AddRoutine(std::string description, Routine routine) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/core/machine.h"
@@ -70,10 +71,18 @@ class ProgramContext : public std::enable_shared_from_this<ProgramContext> {
   // innermost register image, or from `regs` outside one. Returns the
   // registers as DOS leaves them.
   Regs CallDos(Regs q);
+  // The value of `name` in the program's environment (the block its PSP
+  // names), as EnvironmentValue finds it.
+  std::optional<std::string> Environment(std::string_view name) const;
 
  private:
   std::vector<RoutineHandle> routines_;
 };
+
+// The value of `name` in the environment block at `segment`: strings
+// "NAME=value" up to an empty one, within 32 KB, the name compared exactly.
+// Nothing for segment 0 or a name that is not there.
+std::optional<std::string> EnvironmentValue(const Memory& mem, uint16_t segment, std::string_view name);
 
 class NativeProgram {
  public:
