@@ -30,6 +30,10 @@ std::optional<uint16_t> Dos::PeekKey(Regs& r) {
 
 uint16_t Dos::ReadKeyWord(Regs& r, bool idle_calls) {
   for (;;) {
+    // A key typed while the calls below ran (a resident program's pop-up
+    // there can take seconds) moves the BIOS buffer's tail: look again
+    // before waiting for the next event, which may never come.
+    const uint16_t tail = mem().Read16(bda::At(bda::kKbdTail));
     if (PeekKey(r)) {
       Regs q = r;
       q.ax = 0x0000;
@@ -40,6 +44,7 @@ uint16_t Dos::ReadKeyWord(Regs& r, bool idle_calls) {
       Regs q = r;
       machine().Int(0x28, q);
     }
+    if (mem().Read16(bda::At(bda::kKbdTail)) != tail) continue;
     machine().WaitForEvent();
   }
 }

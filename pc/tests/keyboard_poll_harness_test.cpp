@@ -198,5 +198,37 @@ TEST(KeyboardPollHarnessTest, AProgramThatOnlyPollsWaitsWithoutSpinningAndEndsOn
   }
 }
 
+// A key typed while DOS's idle call runs (a resident program's pop-up there
+// can take seconds) is read when the call returns, not after the next event:
+// the harness would otherwise find the PC idle with the key unread.
+TEST(KeyboardPollHarnessTest, AKeyTypedDuringTheIdleCallIsReadAtOnce) {
+  ProgramPc p;
+  bool slow = false;
+  p.Exe("TWOKEYS", [&slow](dos::ProgramContext& ctx) {
+    Machine& m = ctx.machine;
+    const FarPtr prev = m.Vector(0x28);
+    const FarPtr hook = ctx.AddRoutine("INT 28h", [&slow, &m, prev](Regs&) {
+      if (slow) {
+        m.Sti();  // as a pop-up runs
+        m.SleepMs(200);
+      }
+      return Exit::JumpTo(prev);
+    });
+    m.SetVector(0x28, hook);
+    Regs q = ctx.regs;
+    q.ax = 0x0800;
+    m.Int(0x21, q);  // the first key
+    slow = true;
+    q.ax = 0x0800;
+    m.Int(0x21, q);  // the second, typed while the idle call sleeps
+    m.SetVector(0x28, prev);
+    return q.al();
+  });
+  EXPECT_EQ(p.Start("TWOKEYS.EXE", 5000), GuestState::Idle) << p.h->fault();
+  ASSERT_TRUE(p.h->Type("ab"));
+  EXPECT_TRUE(p.ended);
+  EXPECT_EQ(p.result.exit_code, 'b');
+}
+
 }  // namespace
 }  // namespace pc
