@@ -54,7 +54,7 @@ void Interpreter::Del(const std::string& tail) {
     pattern += "*.*";
   else if (!HasWildcards(pattern) && Dos::Ok(dos_.GetAttributes(pattern, attr)) && (attr & kAttrDirectory))
     pattern += "\\*.*";
-  if (pattern.find("*.*") != std::string::npos) {
+  if (MatchesEveryName(pattern)) {
     Say("All files in directory will be deleted!\r\nAre you sure (Y/N)?");
     const uint8_t key = dos_.ReadKey();
     SayLine(std::string(1, char(key)));

@@ -19,6 +19,22 @@ std::string BaseName(std::string_view path) {
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+bool MatchesEveryName(std::string_view path) {
+  const std::string name = BaseName(path);
+  const size_t dot = name.find('.');
+  // Each part as DOS fills it in: '*' stands for '?' up to the part's end.
+  auto all_wild = [](std::string_view part, size_t width) {
+    for (size_t i = 0; i < width; ++i) {
+      if (i >= part.size()) return false;
+      if (part[i] == '*') return true;
+      if (part[i] != '?') return false;
+    }
+    return true;
+  };
+  if (dot == std::string::npos) return false;
+  return all_wild(std::string_view(name).substr(0, dot), 8) && all_wild(std::string_view(name).substr(dot + 1), 3);
+}
+
 std::optional<uint8_t> DriveOf(std::string_view path) {
   if (path.size() < 2 || path[1] != ':') return std::nullopt;
   const char letter = Upper(path.substr(0, 1))[0];

@@ -23,6 +23,11 @@ std::optional<uint8_t> DriveOf(std::string_view path);
 // resolved, ".." stopping at the root.
 std::string FullPath(std::string_view path, uint8_t drive, std::string_view cwd);
 
+// Whether the last component of a path matches every name with an
+// extension or without: "*.*", "????????.???", "*.???" ("*" alone matches
+// only names without an extension).
+bool MatchesEveryName(std::string_view path);
+
 // The name a file gets when copied to a pattern: in the name and in the
 // extension, '*' takes the rest of the source's part, '?' the source's
 // character at that place, any other character stands for itself.

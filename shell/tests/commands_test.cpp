@@ -192,6 +192,26 @@ TEST(Del, ADirectoryMeansAllItsFilesAfterTheQuestion) {
   EXPECT_TRUE(fs::exists(s.dir / "C.TXT"));
 }
 
+// Only a pattern that matches every name asks; one that picks some files
+// deletes them at once.
+TEST(Del, OnlyAPatternForEveryFileAsks) {
+  struct Case {
+    const char* pattern;
+    bool asks;
+  };
+  const Case cases[] = {{"*.*", true}, {"????????.???", true}, {"SUB\\*.*", true}, {"*.???", true},
+                        {"J*.*", false}, {"*.TXT", false}, {"?.*", false}, {"*", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    ShellPc s;
+    for (const char* name : {"J1.TXT", "SUB/J2.TXT", "K.TXT", "A"}) s.Write(name, "x");
+    const Lines rows = s.Run("DEL " + std::string(c.pattern) + "<Enter>N");
+    EXPECT_EQ(rows.size() > 2 && rows[2] == "All files in directory will be deleted!", c.asks);
+    const int left = int(fs::exists(s.dir / "J1.TXT")) + int(fs::exists(s.dir / "K.TXT")) + int(fs::exists(s.dir / "A"));
+    EXPECT_EQ(left < 3, !c.asks);  // a question answered N deletes nothing
+  }
+}
+
 TEST(Ren, PatternsRenameEveryFileTheyMatch) {
   ShellPc s;
   for (const char* name : {"ONE.BIN", "TWO.BIN", "KEEP.TXT", "SUB/IN.BIN"}) s.Write(name, name);
