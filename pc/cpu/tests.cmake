@@ -20,7 +20,8 @@ foreach(pair cpu:CPU.COM dos:DOS.COM psp:PSP.COM exec:EXEC.COM child:CHILD.COM
     tsr:TSR.COM tsrchk:TSRCHK.COM cpuid:CPUID.COM fcb:FCB.COM
     load:LOAD.COM ovl:OVL.BIN ovlexe:OVLEXE.EXE ioctl:IOCTL.COM
     keys:KEYS.COM idlework:IDLEWORK.COM misc:MISC.COM
-    poll:POLL.COM tables:TABLES.COM newpsp:NEWPSP.COM)
+    poll:POLL.COM tables:TABLES.COM newpsp:NEWPSP.COM
+    fcbdev:FCBDEV.COM)
   string(REPLACE ":" ";" parts ${pair})
   list(GET parts 0 name)
   list(GET parts 1 image)

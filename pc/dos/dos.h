@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,12 @@ class Dos : public Component {
   DosError ReadHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, uint16_t& got);
   DosError WriteHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, uint16_t& put);
   DosError WriteHandleBytes(Regs& r, uint16_t handle, std::string_view bytes);
+  // Character devices, for handles and FCBs alike: up to `count` bytes read
+  // (from the console the rest of the line typed, a new line when none is
+  // left; nothing from the others), and bytes written (the console looks
+  // for Ctrl-C after them; the printer's go to the spool folder).
+  std::vector<uint8_t> ReadDevice(Regs& r, Device device, uint16_t count);
+  DosError WriteDevice(Regs& r, Device device, std::span<const uint8_t> bytes);
   DosError WriteFile(OpenFile& f, std::string_view bytes);  // a host file at its position
   // The size the directory entry of a host file (device, inode and size as
   // the host reports them) shows: the entry's size while a handle that wrote
@@ -206,6 +213,7 @@ class Dos : public Component {
     Fd fd;
     uint8_t drive = 0;     // 0 = A:
     std::string name;      // the 11 blank-padded characters it was opened by
+    Device device = Device::None;  // a character device (no file)
     bool writable = false;
     uint16_t tag = 0;
     uint64_t used = 0;

@@ -5,7 +5,10 @@
 // ends inside a record pads it with zeros. AL answers: 00h done, 01h end of
 // file (or, writing, the disk full), 02h the records would not fit in the
 // rest of the DTA's segment, 03h a partial record at the end of the file;
-// open, close, create and file size answer 00h or FFh.
+// open, close, create and file size answer 00h or FFh. The character
+// devices open by their names too (CON, NUL, PRN, AUX, with any
+// extension): their records go to the device, and a read gets what the
+// device gives (a line from the console, nothing from the others) padded.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,9 +37,12 @@ std::string DrivePath(uint8_t drive, std::string_view padded) {
   return std::string(1, char('A' + drive)) + ":" + FcbFileName(padded);
 }
 
+// Devices an FCB may name.
+bool FcbDevice(Device d) { return d == Device::Con || d == Device::Nul || d == Device::Prn || d == Device::Aux; }
+
 // The file an FCB names in the current directory of its drive: a file that
-// exists (a name with '?' means the first that matches). False when there
-// is none, or the name is no file's.
+// exists (a name with '?' means the first that matches) or a character
+// device. False when there is none, or the name is no file's.
 bool FindFile(Dos& d, const FcbRef& f, bool writing, Regs& r, uint8_t& drive, std::string& padded, ResolvedPath& p) {
   const std::optional<uint8_t> dr = FcbDrive(d, f.at);
   if (!dr || !FcbName(d.mem(), f.at.Plus(1), true, padded)) return false;
@@ -51,6 +57,7 @@ bool FindFile(Dos& d, const FcbRef& f, bool writing, Regs& r, uint8_t& drive, st
     padded = PaddedName(e.name);
   }
   if (d.drives().Resolve(DrivePath(drive, padded), d.default_drive, false, p) != DosError::None) return false;
+  if (FcbDevice(p.device)) return true;
   return p.exists && !p.is_dir && p.device == Device::None && !p.parts.empty();
 }
 
@@ -94,6 +101,15 @@ std::optional<size_t> SlotOf(Dos& d, const FcbRef& f) {
 // where it may be written, else for reading.
 bool OpenFor(Dos& d, const FcbRef& f, uint8_t drive, const std::string& padded, const ResolvedPath& p,
              Dos::FcbFile*& out) {
+  if (p.device != Device::None) {
+    Dos::FcbFile device;
+    device.drive = drive;
+    device.name = padded;
+    device.device = p.device;
+    device.writable = true;
+    out = &Keep(d, f, std::move(device));
+    return true;
+  }
   const bool writable = !d.ReadOnlyDrive(drive) && !d.ReadOnlyFile(p);
   const int fd = OpenBeneath(d.drives().Root(drive), p.host, writable ? O_RDWR : O_RDONLY);
   if (fd < 0) return false;
@@ -123,12 +139,14 @@ Dos::FcbFile* Opened(Dos& d, Regs& r, const FcbRef& f) {
   return file;
 }
 
-// The size, date and time of an open file into its FCB.
+// The size, date and time of an open file into its FCB (a device has none).
 void StoreFileFields(Dos& d, FarPtr fcb, int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return;
   uint16_t time = 0, date = 0;
-  ToDosTime(st.st_mtime, time, date);
+  if (fd >= 0) {
+    if (::fstat(fd, &st) != 0) return;
+    ToDosTime(st.st_mtime, time, date);
+  }
   d.mem().Write32(fcb.Plus(offsetof(Fcb, file_size)), uint32_t(std::min<off_t>(st.st_size, 0x7FFFFFFF)));
   d.mem().Write16(fcb.Plus(offsetof(Fcb, date)), date);
   d.mem().Write16(fcb.Plus(offsetof(Fcb, time)), time);
@@ -188,9 +206,16 @@ uint8_t ReadRecords(Dos& d, Regs& r, Dos::FcbFile& f, uint32_t first, uint16_t s
   const uint32_t bytes = uint32_t(size) * count;
   if (!FitsDta(d, bytes)) return kDtaWrap;
   if (bytes == 0) return kRecordsDone;
-  if (d.CheckDrive(r, f.drive, false) != CritOutcome::Proceed) return kEndOfFile;
   std::vector<uint8_t> buf(bytes);
-  const ssize_t n = ::pread(f.fd.get(), buf.data(), bytes, off_t(uint64_t(first) * size));
+  ssize_t n = 0;
+  if (f.device != Device::None) {
+    const std::vector<uint8_t> got = d.ReadDevice(r, f.device, uint16_t(std::min<uint32_t>(bytes, 0xFFFF)));
+    std::copy(got.begin(), got.end(), buf.begin());
+    n = ssize_t(got.size());
+  } else {
+    if (d.CheckDrive(r, f.drive, false) != CritOutcome::Proceed) return kEndOfFile;
+    n = ::pread(f.fd.get(), buf.data(), bytes, off_t(uint64_t(first) * size));
+  }
   if (n <= 0) return kEndOfFile;
   done = uint16_t((size_t(n) + size - 1) / size);
   buf.resize(size_t(done) * size);
@@ -207,6 +232,11 @@ uint8_t WriteRecords(Dos& d, Regs& r, FarPtr fcb, Dos::FcbFile& f, uint32_t firs
   done = 0;
   const uint32_t bytes = uint32_t(size) * count;
   if (!FitsDta(d, bytes)) return kDtaWrap;
+  if (f.device != Device::None) {
+    if (d.WriteDevice(r, f.device, d.mem().ReadBytes(d.dta, bytes)) != DosError::None) return kDiskFull;
+    done = count;
+    return kRecordsDone;
+  }
   if (!f.writable || d.CheckDrive(r, f.drive, true) != CritOutcome::Proceed) return kDiskFull;
   if (::lseek(f.fd.get(), off_t(uint64_t(first) * size), SEEK_SET) < 0) return kDiskFull;
   const std::vector<uint8_t> data = d.mem().ReadBytes(d.dta, bytes);
@@ -231,7 +261,7 @@ void OpenFcb(Dos& d, Regs& r) {
   Dos::FcbFile* file = nullptr;
   if (!FindFile(d, f, false, r, drive, padded, p) || !OpenFor(d, f, drive, padded, p, file))
     return r.set_al(kFcbFailed);
-  StoreOpenFields(d, f.at, drive, padded, file->fd.get());
+  StoreOpenFields(d, f.at, drive, padded, file->device == Device::None ? file->fd.get() : -1);
   r.set_al(0);
 }
 
@@ -242,6 +272,15 @@ void CreateFcb(Dos& d, Regs& r) {
   const std::optional<uint8_t> drive = FcbDrive(d, f.at);
   std::string padded;
   ResolvedPath p;
+  if (drive && !(f.attribute & 0x18) && FcbName(d.mem(), f.at.Plus(1), false, padded) &&
+      d.drives().Resolve(DrivePath(*drive, padded), d.default_drive, false, p) == DosError::None &&
+      FcbDevice(p.device)) {
+    // Creating a device opens it.
+    Dos::FcbFile* device = nullptr;
+    OpenFor(d, f, *drive, padded, p, device);
+    StoreOpenFields(d, f.at, *drive, padded, -1);
+    return r.set_al(0);
+  }
   if (!drive || (f.attribute & 0x18) || !FcbName(d.mem(), f.at.Plus(1), false, padded) || d.ReadOnlyDrive(*drive) ||
       d.drives().Resolve(DrivePath(*drive, padded), d.default_drive, false, p) != DosError::None ||
       p.device != Device::None || p.is_dir || p.parts.empty() || (p.exists && d.ReadOnlyFile(p)) ||
@@ -267,7 +306,7 @@ void CreateFcb(Dos& d, Regs& r) {
 void CloseFcb(Dos& d, Regs& r) {
   const FcbRef f = FcbAt(d.mem(), FarPtr{r.ds, r.dx});
   if (const std::optional<size_t> slot = SlotOf(d, f)) {
-    StoreFileFields(d, f.at, d.fcb_files[*slot]->fd.get());
+    if (d.fcb_files[*slot]->device == Device::None) StoreFileFields(d, f.at, d.fcb_files[*slot]->fd.get());
     d.fcb_files[*slot].reset();
     d.mem().Write8(f.at.Plus(kStateMark), 0);
     return r.set_al(0);
@@ -323,6 +362,10 @@ void FileSizeFcb(Dos& d, Regs& r) {
   ResolvedPath p;
   struct stat st {};
   EntryAt entry;
+  if (FindFile(d, f, false, r, drive, padded, p) && p.device != Device::None) {
+    SetRandomRecord(d.mem(), f.at, RecordSize(d.mem(), f.at), 0);  // a device holds nothing
+    return r.set_al(0);
+  }
   if (!FindFile(d, f, false, r, drive, padded, p) || !EntryBeneath(d.drives().Root(drive), p.host, entry) ||
       ::fstatat(entry.dir.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return r.set_al(kFcbFailed);

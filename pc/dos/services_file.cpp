@@ -500,6 +500,41 @@ DosError Dos::WriteFile(OpenFile& f, std::string_view bytes) {
   return FromErrno(err);
 }
 
+std::vector<uint8_t> Dos::ReadDevice(Regs& r, Device device, uint16_t count) {
+  if (device != Device::Con) return {};
+  if (con_pending_.empty()) {
+    std::string line;
+    ReadLine(r, 126, line, con_template_);
+    ConOut(r, '\n');
+    con_template_ = line;
+    con_pending_ = line + "\r\n";
+  }
+  const size_t n = std::min<size_t>(count, con_pending_.size());
+  std::vector<uint8_t> bytes(con_pending_.begin(), con_pending_.begin() + long(n));
+  con_pending_.erase(0, n);
+  return bytes;
+}
+
+DosError Dos::WriteDevice(Regs& r, Device device, std::span<const uint8_t> bytes) {
+  if (device == Device::Con) {
+    // Like the console functions, a write to the console looks for Ctrl-C
+    // when it is done.
+    for (uint8_t c : bytes) ConOut(r, c);
+    PollBreak(r);
+    return DosError::None;
+  }
+  // The printer's output lands in the spool folder, when there is one;
+  // NUL, AUX and the EMS device take everything and keep nothing.
+  if (device == Device::Prn && !config().spool_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(config().spool_dir, ec);
+    std::ofstream out(config().spool_dir / "PRN.TXT", std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) return DosError::GeneralFailure;
+  }
+  return DosError::None;
+}
+
 DosError Dos::ReadHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, uint16_t& got) {
   got = 0;
   const std::optional<int> sft = SftOf(handle);
@@ -509,16 +544,7 @@ DosError Dos::ReadHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, u
   std::vector<uint8_t> bytes;
   if (count == 0) return DosError::None;
   if (f->device == Device::Con) {
-    if (con_pending_.empty()) {
-      std::string line;
-      ReadLine(r, 126, line, con_template_);
-      ConOut(r, '\n');
-      con_template_ = line;
-      con_pending_ = line + "\r\n";
-    }
-    const size_t n = std::min<size_t>(count, con_pending_.size());
-    bytes.assign(con_pending_.begin(), con_pending_.begin() + long(n));
-    con_pending_.erase(0, n);
+    bytes = ReadDevice(r, f->device, count);
   } else if (f->fd >= 0) {
     switch (CheckDrive(r, f->drive, false)) {
       case CritOutcome::Proceed: break;
@@ -542,26 +568,10 @@ DosError Dos::WriteHandle(Regs& r, uint16_t handle, FarPtr buf, uint16_t count, 
   if (!sft) return DosError::InvalidHandle;
   OpenFile* f = File(*sft);
   if ((f->mode & 7) == 0 && f->device == Device::None) return DosError::AccessDenied;
-  if (f->device == Device::Con) {
-    // Like the console functions, a write to the console looks for Ctrl-C
-    // when it is done.
-    for (uint8_t c : bytes) ConOut(r, c);
-    put = count;
-    PollBreak(r);
-    return DosError::None;
-  }
-  if (f->fd < 0) {
-    // The printer's output lands in the spool folder, when there is one;
-    // NUL, AUX and the EMS device take everything and keep nothing.
-    if (f->device == Device::Prn && !config().spool_dir.empty()) {
-      std::error_code ec;
-      std::filesystem::create_directories(config().spool_dir, ec);
-      std::ofstream out(config().spool_dir / "PRN.TXT", std::ios::binary | std::ios::app);
-      out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-      if (!out) return DosError::GeneralFailure;
-    }
-    put = count;
-    return DosError::None;
+  if (f->device == Device::Con || f->fd < 0) {
+    const DosError e = WriteDevice(r, f->device, bytes);
+    if (e == DosError::None) put = count;
+    return e;
   }
   switch (CheckDrive(r, f->drive, true)) {
     case CritOutcome::Proceed: break;

@@ -2,7 +2,8 @@
 // '?' in both names, records that would wrap the DTA's segment, the
 // directory entry a search fills in, names that try to leave their
 // directory, more open FCBs than DOS keeps files for, full and read-only
-// drives, and the size a block write of no records sets.
+// drives, the size a block write of no records sets, and the records of
+// character devices.
 #include <sys/stat.h>
 
 #include <string>
@@ -268,6 +269,47 @@ TEST_F(Fcbs, ABlockWriteOfNoRecordsSetsTheFileSize) {
   EXPECT_EQ(cut, 30u);
   EXPECT_EQ(grown, 200u);
   EXPECT_EQ(ReadFile(drive / "SIZE.DAT"), std::string(30, 's') + std::string(170, '\0'));
+}
+
+// Character devices through FCBs: a record read from the console holds the
+// line typed (a partial record, padded with zeros), one from NUL is the end
+// of the file; records written go to the screen and to the printer's spool
+// file; a name with '?' names no device.
+TEST_F(Fcbs, CharacterDevicesGiveAndTakeRecords) {
+  config.spool_dir = drive / "SPOOL";
+  uint8_t nul_read = 0xEE, con_read = 0xEE, prn_write = 0xEE, con_write = 0xEE, wildcard = 0;
+  std::string line;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    FcbCalls f{ctx};
+    const FarPtr dta = *ctx.HeapAlloc(16);
+    f.SetDta(dta);
+    const FarPtr nul = f.Fcb("NUL        "), prn = f.Fcb("PRN     TXT"), con = f.Fcb("CON        ");
+    for (FarPtr fcb : {nul, prn, con}) EXPECT_EQ(f.Call(0x0F, fcb), 0);
+    f.Records(nul, 8, 0);
+    nul_read = f.Call(0x14, nul);
+    f.mem().WriteBytes(dta, std::vector<uint8_t>{'P', '\r', '\n'});
+    f.Records(prn, 3, 0);
+    prn_write = f.Call(0x15, prn);
+    f.mem().WriteBytes(dta, std::vector<uint8_t>{'o', 'k', '!'});
+    f.Records(con, 3, 0);
+    con_write = f.Call(0x15, con);
+    f.mem().Fill(dta, 16, 'x');
+    f.Records(con, 8, 0);
+    con_read = f.Call(0x14, con);
+    line = f.Text(dta, 9);
+    wildcard = f.Call(0x0F, f.Fcb("NU?        "));
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  TypeText("hi\r");
+  EXPECT_EQ(nul_read, 0x01);
+  EXPECT_EQ(prn_write, 0x00);
+  EXPECT_EQ(ReadFile(drive / "SPOOL" / "PRN.TXT"), "P\r\n");
+  EXPECT_EQ(con_write, 0x00);
+  EXPECT_EQ(con_read, 0x03);
+  EXPECT_EQ(line, std::string("hi\r\n\0\0\0\0x", 9));
+  EXPECT_EQ(screen, "ok!hi\r\n");
+  EXPECT_EQ(wildcard, 0xFF);
 }
 
 }  // namespace

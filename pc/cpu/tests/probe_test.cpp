@@ -46,6 +46,7 @@ const Probe kProbes[] = {
     {"poll", {"POLL.COM"}, {"POLL > OUT.TXT"}},
     {"tables", {"TABLES.COM"}, {"TABLES > OUT.TXT"}},
     {"newpsp", {"NEWPSP.COM"}, {"NEWPSP > OUT.TXT"}},
+    {"fcbdev", {"FCBDEV.COM"}, {"FCBDEV > OUT.TXT"}},
     {"tsr", {"TSR.COM", "TSRCHK.COM"}, {"TSR>NUL", "TSRCHK>OUT.TXT"}},
 };
 
