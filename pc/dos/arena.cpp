@@ -6,6 +6,13 @@
 
 namespace pc::dos {
 
+bool Arena::NextMcb(uint16_t mcb, const Mcb& m, uint16_t& next) {
+  const uint32_t after = uint32_t(mcb) + 1 + m.size;
+  if (after > 0xFFFF) return false;
+  next = uint16_t(after);
+  return true;
+}
+
 void Arena::Init() {
   Mcb m{};
   m.kind = 'Z';
@@ -16,10 +23,10 @@ void Arena::Init() {
 
 void Arena::MergeFree(uint16_t mcb) {
   Mcb m = Read(mcb);
-  while (m.kind == 'M') {
-    const uint16_t next = uint16_t(mcb + 1 + m.size);
+  uint16_t next = 0, after = 0;
+  while (m.kind == 'M' && NextMcb(mcb, m, next)) {
     const Mcb n = Read(next);
-    if (!Valid(n) || n.owner != kOwnerFree) break;
+    if (!Valid(n) || n.owner != kOwnerFree || !NextMcb(next, n, after)) break;
     m.size = uint16_t(m.size + 1 + n.size);
     m.kind = n.kind;
   }
@@ -45,7 +52,8 @@ DosError Arena::Allocate(uint16_t paragraphs, uint16_t owner, uint16_t& segment,
   uint16_t mcb = first_;
   for (;;) {
     Mcb m = Read(mcb);
-    if (!Valid(m)) return DosError::ArenaTrashed;
+    uint16_t next = 0;
+    if (!Valid(m) || !NextMcb(mcb, m, next)) return DosError::ArenaTrashed;
     if (m.owner == kOwnerFree) {
       MergeFree(mcb);
       m = Read(mcb);
@@ -62,7 +70,7 @@ DosError Arena::Allocate(uint16_t paragraphs, uint16_t owner, uint16_t& segment,
       if (m.size > largest) largest = m.size;  // no reference into the packed record
     }
     if (m.kind == 'Z') return DosError::NotEnoughMemory;
-    mcb = uint16_t(mcb + 1 + m.size);
+    if (!NextMcb(mcb, m, mcb)) return DosError::ArenaTrashed;  // m merged with what followed
   }
 }
 
@@ -72,8 +80,7 @@ bool Arena::IsBlock(uint16_t segment) const {
     const Mcb m = Read(mcb);
     if (!Valid(m)) return false;
     if (uint16_t(mcb + 1) == segment) return true;
-    if (m.kind == 'Z') return false;
-    mcb = uint16_t(mcb + 1 + m.size);
+    if (m.kind == 'Z' || !NextMcb(mcb, m, mcb)) return false;
   }
 }
 
@@ -91,8 +98,7 @@ uint16_t Arena::OwnerAt(uint32_t linear) const {
       found_ = FoundBlock{changes_, mcb, m};
       return m.owner;
     }
-    if (m.kind == 'Z') return kOwnerFree;
-    mcb = uint16_t(mcb + 1 + m.size);
+    if (m.kind == 'Z' || !NextMcb(mcb, m, mcb)) return kOwnerFree;
   }
 }
 
@@ -111,9 +117,11 @@ DosError Arena::Resize(uint16_t segment, uint16_t paragraphs, uint16_t& largest)
   if (!IsBlock(segment)) return DosError::InvalidBlock;
   const uint16_t mcb = uint16_t(segment - 1);
   Mcb m = Read(mcb);
+  uint16_t next = 0;
+  if (!NextMcb(mcb, m, next)) return DosError::ArenaTrashed;
   if (paragraphs <= m.size) {
     Split(mcb, paragraphs);
-    const uint16_t next = uint16_t(mcb + 1 + paragraphs);
+    next = uint16_t(mcb + 1 + paragraphs);
     if (Read(mcb).kind == 'M' && Read(next).owner == kOwnerFree) MergeFree(next);
     return DosError::None;
   }
@@ -122,9 +130,10 @@ DosError Arena::Resize(uint16_t segment, uint16_t paragraphs, uint16_t& largest)
   uint16_t at = mcb;
   Mcb cur = m;
   while (cur.kind == 'M') {
-    const uint16_t next = uint16_t(at + 1 + cur.size);
+    if (!NextMcb(at, cur, next)) return DosError::ArenaTrashed;
     const Mcb n = Read(next);
-    if (!Valid(n)) return DosError::ArenaTrashed;
+    uint16_t beyond = 0;
+    if (!Valid(n) || !NextMcb(next, n, beyond)) return DosError::ArenaTrashed;
     if (n.owner != kOwnerFree) break;
     room += 1u + n.size;
     at = next;
@@ -154,8 +163,7 @@ DosError Arena::Blocks(std::vector<ArenaBlock>& out) const {
     }
     out.push_back(std::move(b));
     if (m.kind == 'Z') return DosError::None;
-    mcb = uint16_t(mcb + 1 + m.size);
-    if (out.size() > 0x10000) return DosError::ArenaTrashed;
+    if (!NextMcb(mcb, m, mcb)) return DosError::ArenaTrashed;
   }
 }
 

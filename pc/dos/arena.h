@@ -62,6 +62,10 @@ class Arena {
     ++changes_;
   }
   static bool Valid(const Mcb& m) { return m.kind == 'M' || m.kind == 'Z'; }
+  // The MCB after the block at `mcb`. False when the block's size runs past
+  // the end of the first megabyte: only a damaged chain does, and one that
+  // wraps around can lead back to an earlier block and be walked without end.
+  static bool NextMcb(uint16_t mcb, const Mcb& m, uint16_t& next);
   // Merges free blocks that follow the free block at `mcb`.
   void MergeFree(uint16_t mcb);
   void Split(uint16_t mcb, uint16_t paragraphs);

@@ -101,6 +101,53 @@ TEST_F(MemoryServices, TrashedArenaIsReported) {
   EXPECT_EQ(alloc.ax, 0x07);
 }
 
+// A block size that runs past the end of memory wraps the chain around: to
+// the block itself, or back to the first MCB. Walking it would never end;
+// the calls report the arena trashed (or no such block) instead.
+TEST_F(MemoryServices, AChainThatWrapsAroundIsTrashed) {
+  struct Seen {
+    Regs alloc, free, grow;
+  };
+  std::vector<Seen> seen;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    Regs q;
+    q.ax = 0x4A00;
+    q.es = ctx.psp;
+    q.bx = 0x100;
+    k.Int(0x21, q);
+    const uint16_t own_mcb = uint16_t(ctx.psp - 1);
+    const FarPtr size_field{own_mcb, offsetof(Mcb, size)};
+    const uint16_t kept = ctx.machine.mem().Read16(size_field);
+    for (const uint16_t to : {own_mcb, kFirstMcb}) {
+      ctx.machine.mem().Write16(size_field, uint16_t(to - own_mcb - 1));
+      Seen s;
+      s.alloc = k.Dos(0x4800, 0x2000);
+      q = Regs{};
+      q.ax = 0x4900;
+      q.es = uint16_t(ctx.psp + 0x200);  // no block: DOS looks along the chain
+      s.free = k.Int(0x21, q);
+      q = Regs{};
+      q.ax = 0x4A00;
+      q.es = ctx.psp;
+      q.bx = 0x300;
+      s.grow = k.Int(0x21, q);
+      seen.push_back(s);
+      ctx.machine.mem().Write16(size_field, kept);
+    }
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& s : seen) {
+    EXPECT_TRUE(s.alloc.cf());
+    EXPECT_EQ(s.alloc.ax, 0x07);
+    EXPECT_TRUE(s.free.cf());
+    EXPECT_EQ(s.free.ax, 0x09);
+    EXPECT_TRUE(s.grow.cf());
+  }
+}
+
 TEST_F(MemoryServices, ReportShowsOwnersAndFreeMemory) {
   MemoryReport during, after, before;
   Dos* dos_ptr = nullptr;
