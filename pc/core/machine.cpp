@@ -108,7 +108,7 @@ void Machine::Dispatch(FarPtr target, Regs& r, uint8_t via_vector, bool via_int,
     return;
   }
   Exit exit = RunRoutine(*entry, target, r);
-  while (exit.kind == Exit::Kind::Jump) {
+  while (exit.kind == Exit::Kind::Jump) [[unlikely]] {
     RoutineRef next = routines_.Find(exit.target.Linear());
     if (!next) {
       DispatchFurther(exit.target, r, via_vector, via_int, in_cpu, std::move(entry), target);
