@@ -203,7 +203,9 @@ TEST_F(RirevPopupTest, AFileThatCannotBeOpenedLeavesThePreviousOne) {
 
 TEST_F(RirevPopupTest, ExecModeRunsTheCommandWithThePopupsActive) {
   Boot();
-  Type("RIREV HELP /N /E COMMAND<Enter>");
+  // From a directory of its own, RIREV, its help file and the command are
+  // all found along the PATH (C:\).
+  Type("MD SUB<Enter>CD SUB<Enter>CLS<Enter>RIREV HELP /N /E COMMAND<Enter>");
   EXPECT_EQ(h_->Text().find("Installing"), std::string::npos);
   Type("ECHO Alpha<LShift+F1>");
   EXPECT_EQ(Head(41, 14), kAlphaHead) << h_->Text();
