@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     }
   }
   pc::dosapi::HostFileApi files;  // its end removes an output not finished
+  files.GatherWrites();           // a failed write gives the output up anyway
   host::ThreadRunner threads;
   try {
     return helpc::RunHlpcomp(files, args, &threads);

@@ -17,8 +17,9 @@ namespace pc::dosapi {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B, kCtrlC = 0x03;
-constexpr int kSequenceWaitMs = 30;
-constexpr size_t kReadAhead = 64 * 1024;  // what a file opened for reading is read in  // the rest of a function key's sequence comes within this
+constexpr int kSequenceWaitMs = 30;  // the rest of a function key's sequence comes within this
+constexpr size_t kReadAhead = 64 * 1024;  // what a file opened for reading is read in
+constexpr uint64_t kGatherBlock = 1 << 20;  // gathered writes end at multiples of this
 
 DosError FromErrno(int e) {
   switch (e) {
@@ -128,7 +129,11 @@ DosError HostFileApi::Create(std::string_view name, Handle& h) {
     }
     if (exists && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);  // the file it replaces
     h = next_++;
-    files_[h] = File{fd, final_path, temp, false, {}, 0};
+    File& f = files_[h];
+    f.fd = fd;
+    f.final_path = final_path;
+    f.temp_path = temp;
+    f.gather = gather_;
     return DosError::None;
   }
   return DosError::AccessDenied;
@@ -145,17 +150,21 @@ DosError HostFileApi::Open(std::string_view name, OpenMode mode, Handle& h) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return FromErrno(errno);
   h = next_++;
-  files_[h] = File{fd, {}, {}, mode == OpenMode::Read, {}, 0};
+  File& f = files_[h];
+  f.fd = fd;
+  f.read_only = mode == OpenMode::Read;
   return DosError::None;
 }
 
 DosError HostFileApi::Close(Handle h) {
   auto it = files_.find(h);
   if (it == files_.end()) return DosError::InvalidHandle;
-  const File f = it->second;
+  File f = std::move(it->second);
   files_.erase(it);
-  const bool closed = ::close(f.fd) == 0;
-  const int close_errno = errno;
+  const bool passed_on = PassOn(f);
+  const int write_errno = errno;
+  const bool closed = ::close(f.fd) == 0 && passed_on;
+  const int close_errno = passed_on ? errno : write_errno;
   if (f.temp_path.empty()) return closed ? DosError::None : FromErrno(close_errno);
   if (!closed) {
     ::unlink(f.temp_path.c_str());
@@ -180,6 +189,23 @@ DosError HostFileApi::Close(Handle h) {
   return DosError::None;
 }
 
+bool HostFileApi::PassOn(File& f, uint64_t upto) {
+  const size_t n = size_t(std::min<uint64_t>(f.gathered.size(), upto - f.gathered_at));
+  for (size_t done = 0; done < n;) {
+    const ssize_t put = ::write(f.fd, f.gathered.data() + done, n - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      f.gathered.clear();
+      return false;
+    }
+    done += size_t(put);
+  }
+  f.gathered.erase(f.gathered.begin(), f.gathered.begin() + std::ptrdiff_t(n));
+  f.gathered_at += n;
+  return true;
+}
+
 DosError HostFileApi::Read(Handle h, std::span<uint8_t> buf, uint16_t& got) {
   got = 0;
   if (h == kStdin) {
@@ -191,6 +217,7 @@ DosError HostFileApi::Read(Handle h, std::span<uint8_t> buf, uint16_t& got) {
   auto it = files_.find(h);
   if (it == files_.end()) return DosError::InvalidHandle;
   File& f = it->second;
+  if (!PassOn(f)) return FromErrno(errno);
   const size_t want = std::min<size_t>(buf.size(), 0xFFFF);
   size_t done = 0;
   while (done < want) {
@@ -233,9 +260,24 @@ DosError HostFileApi::Write(Handle h, std::span<const uint8_t> buf, uint16_t& pu
   }
   auto it = files_.find(h);
   if (it == files_.end()) return DosError::InvalidHandle;
+  File& f = it->second;
+  if (f.gather) {
+    if (f.gathered.empty()) {
+      const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
+      if (at < 0) return FromErrno(errno);
+      f.gathered_at = uint64_t(at);
+      f.gathered.reserve(kGatherBlock + 0x10000);
+    }
+    f.gathered.insert(f.gathered.end(), buf.begin(), buf.begin() + std::ptrdiff_t(want));
+    const uint64_t end = f.gathered_at + f.gathered.size();
+    if (end / kGatherBlock > f.gathered_at / kGatherBlock && !PassOn(f, end / kGatherBlock * kGatherBlock))
+      return FromErrno(errno);
+    put = uint16_t(want);
+    return DosError::None;
+  }
   size_t done = 0;
   while (done < want) {
-    const ssize_t n = ::write(it->second.fd, buf.data() + done, want - done);
+    const ssize_t n = ::write(f.fd, buf.data() + done, want - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       put = uint16_t(done);
@@ -259,6 +301,7 @@ DosError HostFileApi::Seek(Handle h, int32_t offset, SeekFrom from, uint32_t& po
   auto it = files_.find(h);
   if (it == files_.end()) return DosError::InvalidHandle;
   File& f = it->second;
+  if (!PassOn(f)) return FromErrno(errno);
   const int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
   // The descriptor stands past the bytes read ahead and not given out yet.
   const off_t unread = off_t(f.ahead.size() - f.ahead_pos);
@@ -294,7 +337,7 @@ DosError HostFileApi::CurrentDirectory(uint8_t, std::string& dir) {
 DosError HostFileApi::Discard(Handle h, std::string_view name) {
   auto it = files_.find(h);
   if (it == files_.end()) return DosError::InvalidHandle;
-  const File f = it->second;
+  const File f = std::move(it->second);
   files_.erase(it);
   ::close(f.fd);
   if (!f.temp_path.empty()) {

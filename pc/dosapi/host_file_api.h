@@ -58,6 +58,13 @@ class HostFileApi : public FileApi {
   bool RedrawsInPlace() override { return Interactive(out_); }
   bool ClaimMemory(uint32_t) override { return true; }
   bool HostConventions() const override { return true; }
+  // Writes to files created from now on gather into blocks that end at
+  // whole megabytes of the file before they reach it: a few large writes
+  // instead of many small ones, which the file system takes in large pages.
+  // A write error then reaches the program at a later write, or at the seek,
+  // read or close of that file, with nothing of the gathered bytes counted
+  // as written; for a program that gives up its output on any write error.
+  void GatherWrites() { gather_ = true; }
 
  private:
   struct File {
@@ -69,7 +76,15 @@ class HostFileApi : public FileApi {
     bool read_only = false;
     std::vector<uint8_t> ahead;
     size_t ahead_pos = 0;
+    // Created files under GatherWrites: bytes written but not yet passed
+    // on, to go at file offset `gathered_at` (where fd stands).
+    bool gather = false;
+    std::vector<uint8_t> gathered;
+    uint64_t gathered_at = 0;
   };
+  // Passes on the gathered bytes up to file offset `upto` (all of them for
+  // the largest offset); false with errno set when a write fails.
+  static bool PassOn(File& f, uint64_t upto = ~uint64_t{0});
   // Console text goes out through stdio's buffer, flushed at once only on a
   // terminal; the other stream is flushed before it, so text written to both
   // keeps its order.
@@ -85,6 +100,7 @@ class HostFileApi : public FileApi {
   std::map<Handle, File> files_;
   Handle next_ = 5;  // 0-4 are the standard handles
   unsigned next_temp_ = 0;  // numbers temporary file names
+  bool gather_ = false;     // see GatherWrites
   std::map<std::string, std::string> found_;  // upper-cased name -> host path found for it
   int out_tty_ = -1, err_tty_ = -1;           // whether out_ and err_ are terminals; -1: not asked yet
   bool out_unflushed_ = false, err_unflushed_ = false;  // text WriteText left in their buffers

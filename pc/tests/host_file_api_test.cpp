@@ -111,6 +111,49 @@ TEST_F(HostFileApiTest, NamesAreFoundWhateverTheirCase) {
   EXPECT_FALSE(api.SameFile((dir / "LINK.HLP").string(), (dir / "NONE.HLP").string()));
 }
 
+// Gathered writes of odd sizes across block ends, seeks back and forth, a
+// write over earlier bytes and a read between: the file holds what was
+// written where it was written, and it appears only when closed.
+TEST_F(HostFileApiTest, GatheredWritesLandWhereTheyWereWritten) {
+  HostFileApi api;
+  api.GatherWrites();
+  Handle h = 0;
+  ASSERT_EQ(api.Create((dir / "BIG.HLP").string(), h), DosError::None);
+  std::string want;
+  auto write = [&](const std::string& bytes) {
+    uint16_t put = 0;
+    EXPECT_EQ(api.Write(h, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), put),
+              DosError::None);
+    EXPECT_EQ(put, bytes.size());
+  };
+  for (int k = 0; want.size() < (5u << 20) / 2; ++k) {
+    const std::string piece(size_t(1 + k * 7919 % 65535), char('a' + k % 26));
+    write(piece);
+    want += piece;
+  }
+  uint32_t pos = 0;
+  ASSERT_EQ(api.Seek(h, 0, SeekFrom::Current, pos), DosError::None);
+  EXPECT_EQ(pos, want.size());
+  ASSERT_EQ(api.Seek(h, 3, SeekFrom::Start, pos), DosError::None);
+  write("HEAD");
+  want.replace(3, 4, "HEAD");
+  ASSERT_EQ(api.Seek(h, (1 << 20) - 2, SeekFrom::Start, pos), DosError::None);
+  write("across");
+  want.replace((1 << 20) - 2, 6, "across");
+  ASSERT_EQ(api.Seek(h, 0, SeekFrom::Start, pos), DosError::None);
+  uint8_t first[8] = {};
+  uint16_t got = 0;
+  ASSERT_EQ(api.Read(h, first, got), DosError::None);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first), got), want.substr(0, 8));
+  ASSERT_EQ(api.Seek(h, 0, SeekFrom::End, pos), DosError::None);
+  EXPECT_EQ(pos, want.size());
+  write("tail");
+  want += "tail";
+  EXPECT_FALSE(fs::exists(dir / "BIG.HLP"));
+  EXPECT_EQ(api.Close(h), DosError::None);
+  EXPECT_TRUE(Get(dir / "BIG.HLP") == want);
+}
+
 TEST_F(HostFileApiTest, AFullDiskIsADosError) {
   HostFileApi api;
   Handle h = 0;
