@@ -282,18 +282,23 @@ TEST_F(HelpkitTest, NamesDosWouldCutAreRefused) {
                                       "C:\\KIT>"}));
 }
 
+const char* kSources[] = {"BWRK.TXT", "KEYLOHLP.TXT", "RIREVHLP.TXT", "HLPCHLP.TXT", "WINDHLP.TXT", "QUIBHLP.TXT"};
+
+// The kit's help sources compiled by the host help compiler.
+void CompileTheKit(const TempDir& t, helpc::HelpFile& file) {
+  for (const char* f : kSources) fs::copy_file(kKit / f, t.path() / f);
+  const std::string cmd = "cd '" + t.path().string() + "' && '" + (fs::path(DOSPC_DRIVE).parent_path() / "bin" / "hlpcomp").string() +
+                          "' /Q BWRK > out.txt < /dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(file.Load(ReadBytes(t.path() / "BWRK.HLP")), helpc::LoadResult::Ok);
+}
+
 // Every cross-reference of the database leads to a topic with text (or to
 // the index, topic 0), and every named topic can be reached from topic 1.
 TEST(HelpDatabase, EveryCrossReferenceLeadsToATopic) {
   TempDir t;
-  for (const char* f : {"BWRK.TXT", "KEYLOHLP.TXT", "RIREVHLP.TXT", "HLPCHLP.TXT", "WINDHLP.TXT", "QUIBHLP.TXT"})
-    fs::copy_file(kKit / f, t.path() / f);
-  const std::string cmd = "cd '" + t.path().string() + "' && '" + (fs::path(DOSPC_DRIVE).parent_path() / "bin" / "hlpcomp").string() +
-                          "' /Q BWRK > out.txt < /dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const auto bytes = ReadBytes(t.path() / "BWRK.HLP");
   helpc::HelpFile file;
-  ASSERT_EQ(file.Load(bytes), helpc::LoadResult::Ok);
+  ASSERT_NO_FATAL_FAILURE(CompileTheKit(t, file));
   std::set<unsigned> reached = {1}, todo = {1};
   while (!todo.empty()) {
     const unsigned topic = *todo.begin();
@@ -316,6 +321,43 @@ TEST(HelpDatabase, EveryCrossReferenceLeadsToATopic) {
     if (file.ReadTopic(uint16_t(n), text) && !text.empty()) with_text.insert(n);
   }
   EXPECT_EQ(reached, with_text);
+}
+
+// A list kept as it stands (NOWRAP) starts on a line of its own: right behind
+// a paragraph's last line its first line would continue that line, past the
+// window's edge. Every line of the database fits the text area.
+TEST(HelpDatabase, ListsStartOnTheirOwnLineAndEveryLineFits) {
+  for (const char* f : kSources) {
+    std::ifstream in(kKit / f);
+    std::string line, before;
+    for (int number = 1; std::getline(in, line); ++number) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("!NOWRAP", 0) == 0) {
+        EXPECT_TRUE(before.empty() || before[0] == '!') << f << " line " << number;
+      }
+      if (line.empty() || line[0] != ';') before = line;  // the compiler skips comments
+    }
+  }
+  TempDir t;
+  helpc::HelpFile file;
+  ASSERT_NO_FATAL_FAILURE(CompileTheKit(t, file));
+  const unsigned fits = file.Header().Width - 4u;
+  for (unsigned n = 1; n <= file.Header().TopicSlots; ++n) {
+    std::string text;
+    if (!file.ReadTopic(uint16_t(n), text)) continue;
+    unsigned column = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const uint8_t c = uint8_t(text[i]);
+      if (c == 0x0D || c == 0x0C) {
+        column = 0;
+      } else if (c == 0x04) {
+        i += 2;  // the topic number
+      } else if (c > 0x05 && ++column == fits + 1) {
+        ADD_FAILURE() << "topic " << n << " has a line longer than " << fits << ": "
+                      << text.substr(text.rfind('\r', i) + 1, 40);
+      }
+    }
+  }
 }
 
 }  // namespace
