@@ -106,9 +106,11 @@ bool Compiler::ScanLines(const SourceFile& file, size_t from, size_t to, uint32_
   for (; NextLine(file.bytes, pos, to, start, length); ++lines) {
     const uint8_t* const text = file.bytes.data() + start;
     if (length == 0 || (text[0] != '!' && text[0] != ';')) {
-      // A text line (as Parse sees it), counted where it stands.
+      // A text line (as Parse sees it), counted where it stands; its 05h
+      // are all counted (a topic number, skipped, holds none).
+      const uint64_t toggles = Count(kCrossRefText);
       CountText(text, text + length);
-      if (std::count(text, text + length, kCrossRefText) % 2 != 0) odd = !odd;
+      if ((Count(kCrossRefText) - toggles) % 2 != 0) odd = !odd;
       continue;
     }
     line_.assign(reinterpret_cast<const char*>(text), length);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "helpc/source_reader.h"
 
@@ -29,8 +32,17 @@ std::vector<size_t> PieceStarts(const SourceBytes& bytes, size_t piece_bytes) {
 
 namespace {
 
-// The first CR or LF in [p, end), or end, eight bytes at a time.
+// The first CR or LF in [p, end), or end, sixteen bytes at a time where
+// the processor compares them at once, else eight.
 const uint8_t* FindLineEnd(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, crs), _mm_cmpeq_epi8(v, lfs)));
+    if (hit != 0) return p + std::countr_zero(unsigned(hit));
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
   for (; end - p >= 8; p += 8) {
     uint64_t w;

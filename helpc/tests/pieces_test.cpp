@@ -6,10 +6,13 @@
 // read once, so they did not fall back to the run line by line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "helpc/source_pieces.h"
+#include "helpc/source_reader.h"
 #include "helpc/tests/compile_util.h"
 #include "helpc/tests/test_runners.h"
 
@@ -187,6 +190,31 @@ TEST(PiecesTest, FailingReadsAndWritesFailAsLineByLine) {
     const Result pieces = Compile(files, {"HELP.TXT"}, &backwards, 1, f.fault);
     EXPECT_TRUE(pieces.outcome == line_by_line.outcome) << f.what << "\n" << pieces.outcome.out << "\n---\n"
                                                        << line_by_line.outcome.out;
+  }
+}
+
+// Lines of random bytes thick with CR and LF, at every distance from the
+// start: NextLine splits them as a plain byte-by-byte reading does.
+TEST(PiecesTest, LinesSplitAsByteByByte) {
+  uint32_t seed = 11;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 400; ++round) {
+    SourceBytes bytes(next() % 200);
+    for (uint8_t& b : bytes) {
+      const unsigned r = next() % 16;
+      b = r == 0 ? '\r' : r == 1 ? '\n' : uint8_t(next());
+    }
+    size_t pos = 0, start = 0, length = 0;
+    for (size_t at = 0; at < bytes.size();) {
+      size_t brk = at;
+      while (brk < bytes.size() && bytes[brk] != '\r' && bytes[brk] != '\n') ++brk;
+      ASSERT_TRUE(NextLine(bytes, pos, bytes.size(), start, length)) << round;
+      EXPECT_EQ(start, at) << round;
+      EXPECT_EQ(length, std::min<size_t>(brk - at, kMaxLine)) << round;
+      at = brk == bytes.size() ? brk : brk + (bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n' ? 2 : 1);
+      EXPECT_EQ(pos, at) << round;
+    }
+    EXPECT_FALSE(NextLine(bytes, pos, bytes.size(), start, length));
   }
 }
 
