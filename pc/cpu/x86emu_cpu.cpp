@@ -6,7 +6,9 @@
 // C frames. Run rethrows it once x86emu_run has returned.
 #include "pc/cpu/x86emu_cpu.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 
 #include <x86emu.h>
 
@@ -29,6 +31,7 @@ class X86emuCpu final : public Cpu {
     emu_->_private = this;
     x86emu_set_memio_handler(emu_, &X86emuCpu::MemIo);
     x86emu_set_intr_handler(emu_, &X86emuCpu::Interrupt);
+    x86emu_set_code_handler(emu_, &X86emuCpu::BeforeInstruction);
     set_regs(Regs{});
   }
   ~X86emuCpu() override { x86emu_done(emu_); }
@@ -78,6 +81,7 @@ class X86emuCpu final : public Cpu {
     emu_->max_instr = start + budget;
     emu_->x86.mode &= ~u32(_MODE_HALTED);
     if (budget > 0) x86emu_run(emu_, X86EMU_RUN_MAX_INSTR);
+    FinishShift();
     RunResult result;
     result.executed = emu_->x86.R_TSC - start;
     if (pending_.word_at_ffff) {
@@ -114,6 +118,13 @@ class X86emuCpu final : public Cpu {
   uint64_t changes() const override { return changes_; }
 
  private:
+  // A shift or rotate by CL the engine runs with a count of ours: CL to
+  // put back and the carry to set once it is done.
+  struct ShiftFix {
+    std::optional<uint8_t> cl;
+    bool carry_from_sign = false;
+  };
+
   // What the callbacks of the current run left for Run to report.
   struct Pending {
     std::exception_ptr error;
@@ -229,6 +240,130 @@ class X86emuCpu final : public Cpu {
     return 0;
   }
 
+  // Called before each instruction. The engine's shifts and rotates by CL
+  // take the count as a 386 would not (a shift by 32 clears the operand) and
+  // an arithmetic shift of a word by 16 or more keeps too few sign bits: the
+  // instruction runs with a count that gives the processor's result. The
+  // 8086 view also runs the opcodes an 8086 reads as others (60h-6Fh as the
+  // conditional jumps 70h-7Fh, C0h/C1h as RET, C8h/C9h as RETF, 0Fh as POP
+  // CS) where a 186 or later has new instructions.
+  static int BeforeInstruction(x86emu_t* emu) {
+    X86emuCpu& self = Self(emu);
+    self.FinishShift();
+    for (int aliases = 0; aliases < 16; ++aliases) {
+      const uint8_t op = self.Code(0);
+      if (op == 0xD2 || op == 0xD3) {
+        self.PrepareShift(0);
+        return 0;
+      }
+      if (!self.view_8086_ || !self.As8086Alias(op)) break;
+      ++emu->x86.R_TSC;  // the alias ran as one instruction
+      // The engine takes the next one for the instruction it runs now.
+      emu->x86.saved_cs = emu->x86.R_CS;
+      emu->x86.saved_eip = emu->x86.R_EIP;
+    }
+    // A prefixed shift (a segment override on a memory operand).
+    uint16_t n = 0;
+    for (uint8_t op = self.Code(0); n < 4 && IsPrefix(op); op = self.Code(++n)) {
+    }
+    if (n > 0 && n < 4 && (self.Code(n) == 0xD2 || self.Code(n) == 0xD3)) self.PrepareShift(n);
+    return 0;
+  }
+
+  static bool IsPrefix(uint8_t op) {
+    return op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E || op == 0xF0 || op == 0xF2 || op == 0xF3;
+  }
+
+  uint8_t Code(uint16_t i) const {
+    const auto& x = emu_->x86;
+    return memory_.Read8(FarPtr{x.R_CS, uint16_t(x.R_IP + i)});
+  }
+
+  // The count the engine should run the shift at CS:IP+at with.
+  void PrepareShift(uint16_t at) {
+    auto& x = emu_->x86;
+    const uint8_t op = Code(at), modrm = Code(uint16_t(at + 1));
+    const unsigned kind = (modrm >> 3) & 7;  // ROL ROR RCL RCR SHL SHR SAL SAR
+    const unsigned width = op == 0xD2 ? 8 : 16;
+    const unsigned asked = view_8086_ ? x.R_CL : x.R_CL & 31u;
+    unsigned count = asked;
+    bool carry_from_sign = false;
+    if (kind <= 1) {
+      // A rotation by a multiple of the width leaves the operand as it was.
+      if (count > width) count = count % width == 0 ? width : count % width;
+    } else if (kind <= 3) {
+      count %= width + 1;  // through the carry: width + 1 bits go round
+    } else if (kind == 7) {
+      if (count >= width) {
+        count = width - 1;  // the operand all sign bits; the last bit out a sign bit
+        carry_from_sign = true;
+      }
+    } else {
+      count = std::min(count, 31u);  // nothing left of the operand
+    }
+    // CL (or CX) shifted by itself cannot be given another count: it keeps
+    // the engine's result.
+    if (count == x.R_CL || (modrm & 0xC7) == 0xC1) return;
+    shift_fix_.cl = x.R_CL;
+    shift_fix_.carry_from_sign = carry_from_sign;
+    x.R_CL = uint8_t(count);
+  }
+
+  void FinishShift() {
+    if (!shift_fix_.cl && !shift_fix_.carry_from_sign) return;
+    auto& x = emu_->x86;
+    if (shift_fix_.cl) x.R_CL = *shift_fix_.cl;
+    if (shift_fix_.carry_from_sign) x.R_FLG = (x.R_FLG & ~u32(F_CF)) | ((x.R_FLG & F_SF) ? F_CF : 0);
+    shift_fix_ = {};
+  }
+
+  // An opcode the 8086 reads as another one, run here; CS:IP moves on.
+  bool As8086Alias(uint8_t op) {
+    auto& x = emu_->x86;
+    const auto pop = [&] {
+      const uint16_t v = memory_.Read16(FarPtr{x.R_SS, x.R_SP});
+      x.R_SP = uint16_t(x.R_SP + 2);
+      return v;
+    };
+    if (op >= 0x60 && op <= 0x6F) {
+      const int8_t rel = int8_t(Code(1));
+      x.R_EIP = uint16_t(x.R_IP + 2 + (Condition(op & 0x0F) ? rel : 0));
+      return true;
+    }
+    if (op == 0xC0 || op == 0xC1 || op == 0xC8 || op == 0xC9) {
+      const uint16_t release = (op & 1) ? 0 : uint16_t(Code(1) | Code(2) << 8);
+      const uint16_t ip = pop();
+      if (op >= 0xC8) x86emu_set_seg_register(emu_, x.R_CS_SEL, pop());
+      x.R_EIP = ip;
+      x.R_SP = uint16_t(x.R_SP + release);
+      return true;
+    }
+    if (op == 0x0F) {
+      x.R_EIP = uint16_t(x.R_IP + 1);
+      x86emu_set_seg_register(emu_, x.R_CS_SEL, pop());
+      return true;
+    }
+    return false;
+  }
+
+  // The condition of the conditional jump 70h + `cc`.
+  bool Condition(unsigned cc) const {
+    const u32 f = emu_->x86.R_FLG;
+    const bool cf = f & F_CF, zf = f & F_ZF, sf = f & F_SF, of = f & F_OF, pf = f & F_PF;
+    bool taken = false;
+    switch (cc >> 1) {
+      case 0: taken = of; break;
+      case 1: taken = cf; break;
+      case 2: taken = zf; break;
+      case 3: taken = cf || zf; break;
+      case 4: taken = sf; break;
+      case 5: taken = pf; break;
+      case 6: taken = sf != of; break;
+      default: taken = zf || sf != of; break;
+    }
+    return (cc & 1) ? !taken : taken;
+  }
+
   // A word the current instruction writes, as an 8086 would write it: the
   // flags PUSHF and INT push with bits 12-15 set (INT's first word is the
   // flags), PUSH SP with SP after the decrement (the engine writes the
@@ -265,6 +400,7 @@ class X86emuCpu final : public Cpu {
   const bool view_8086_;
   uint64_t last_written_by_ = ~uint64_t{0};  // the instruction (R_TSC) of the last word written
   uint64_t changes_ = 0;                      // see Cpu::changes
+  ShiftFix shift_fix_;
   x86emu_t* emu_ = nullptr;
   Pending pending_;
 };

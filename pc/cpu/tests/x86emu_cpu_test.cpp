@@ -4,7 +4,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -170,6 +172,94 @@ TEST_F(CpuTest, PushesShowTheGenerationsView) {
     EXPECT_EQ(mem->Read16(FarPtr{0x1000, 0xFFFC}) & 0xF000, c.cleared & 0xF000);
     // Other word writes keep their values.
     EXPECT_EQ(r.sp, 0xFFFC);
+  }
+}
+
+// Shifts and rotates by CL: a 286 takes the count modulo 32, an 8086 the
+// whole of CL (a shift by 32 clears the operand there and leaves it on a
+// 286); CL itself is as it was. An arithmetic shift by the width or more
+// leaves sign bits, and the last bit out is one.
+TEST_F(CpuTest, ShiftCountsAreTheGenerationsOwn) {
+  struct Case {
+    const char* name;
+    Bytes op;  // the instruction, AX (or AL) its operand unless said
+    uint16_t ax;
+    uint8_t cl;
+    uint16_t ax_8086, ax_286;
+    bool cf_8086, cf_286;
+  };
+  const Case cases[] = {
+      {"shl ax by 32", {0xD3, 0xE0}, 0x8001, 32, 0x0000, 0x8001, false, false},
+      {"shl ax by 33", {0xD3, 0xE0}, 0x8001, 33, 0x0000, 0x0002, false, true},
+      {"shl ax by 16", {0xD3, 0xE0}, 0x8001, 16, 0x0000, 0x0000, true, true},
+      {"shr al by 40", {0xD2, 0xE8}, 0x0081, 40, 0x0000, 0x0000, false, true},
+      {"sar ax by 17", {0xD3, 0xF8}, 0x8001, 17, 0xFFFF, 0xFFFF, true, true},
+      {"sar ax by 40", {0xD3, 0xF8}, 0x4001, 40, 0x0000, 0x0040, false, false},
+      {"sar ax by 48", {0xD3, 0xF8}, 0x8001, 48, 0xFFFF, 0xFFFF, true, true},
+      {"rol ax by 32", {0xD3, 0xC0}, 0x8001, 32, 0x8001, 0x8001, true, false},
+      {"rol ax by 33", {0xD3, 0xC0}, 0x8001, 33, 0x0003, 0x0003, true, true},
+      {"ror al by 44", {0xD2, 0xC8}, 0x0081, 44, 0x0018, 0x0018, false, false},
+      {"rcl ax by 34", {0xD3, 0xD0}, 0x8001, 34, 0x8001, 0x0005, false, false},
+      {"shl [bx] by 32, es:", {0x26, 0xD3, 0x27}, 0x0000, 32, 0x0000, 0x8001, false, false},
+  };
+  for (const Model model : {Model::P8086, Model::P286}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (model == Model::P8086 ? ", 8086" : ", 286"));
+      cpu = MakeX86emuCpuAs(model, *mem, host);
+      mem->Write16(FarPtr{0x2000, 0x0010}, 0x8001);
+      Bytes code = {0xBB, 0x10, 0x00, 0xB8, 0x00, 0x20, 0x8E, 0xC0};  // mov bx,10h; mov ax,2000h; mov es,ax
+      code.insert(code.end(), {0xB8, uint8_t(c.ax), uint8_t(c.ax >> 8), 0xB1, c.cl, 0xF8});  // mov ax; mov cl; clc
+      code.insert(code.end(), c.op.begin(), c.op.end());
+      code.push_back(kHlt);
+      Load(code);
+      const Regs r = RunToHalt();
+      const bool memory = c.op[0] == 0x26;
+      EXPECT_EQ(memory ? mem->Read16(FarPtr{0x2000, 0x0010}) : r.ax, model == Model::P8086 ? c.ax_8086 : c.ax_286);
+      EXPECT_EQ(r.cf(), model == Model::P8086 ? c.cf_8086 : c.cf_286);
+      EXPECT_EQ(r.cl(), c.cl);
+    }
+  }
+}
+
+// Opcodes a 186 gave new instructions are others on an 8086: 60h-6Fh the
+// conditional jumps of 70h-7Fh, C0h/C1h RET imm16/RET, C8h/C9h RETF
+// imm16/RETF, 0Fh POP CS. The 286 view runs the 186 instructions.
+TEST_F(CpuTest, The8086ReadsTheOpcodesOfLaterProcessorsAsOlderOnes) {
+  struct Case {
+    const char* name;
+    Bytes code;     // at 1000:0100, ends in HLT; DX holds the answer
+    Bytes routine;  // at 1000:0200
+    uint16_t dx_8086;
+    std::optional<uint16_t> dx_286;
+  };
+  const Case cases[] = {
+      // xor ax,ax (PF) ; 6Ah 03h (8086: jp +3; 186: push 3) ; pop dx ; hlt ; nop ; mov dx,8 ; hlt
+      {"6Ah", {0x31, 0xC0, 0x6A, 0x03, 0x5A, kHlt, 0x90, 0xBA, 0x08, 0x00, kHlt}, {}, 8, 3},
+      // mov dx,1 ; call 0200h ; hlt -- C1h E0h 00h (8086: ret; 186: shl ax,0) ; mov dx,2 ; ret
+      {"C1h", {0xBA, 0x01, 0x00, 0xE8, 0xFA, 0x00, kHlt}, {0xC1, 0xE0, 0x00, 0xBA, 0x02, 0x00, 0xC3}, 1, 2},
+      // mov dx,1 ; push cs ; call 0200h ; hlt -- mov bp,sp ; C9h (8086: retf; 186: leave) ; mov dx,2 ; hlt
+      {"C9h", {0xBA, 0x01, 0x00, 0x0E, 0xE8, 0xF9, 0x00, kHlt}, {0x89, 0xE5, 0xC9, 0xBA, 0x02, 0x00, kHlt}, 1, 2},
+      // mov dx,1 ; push ax ; push cs ; call 0200h ; hlt -- C8h 02h 00h 00h (8086: retf 2; 186: enter 2,0) ;
+      // mov dx,2 ; hlt
+      {"C8h", {0xBA, 0x01, 0x00, 0x50, 0x0E, 0xE8, 0xF8, 0x00, kHlt}, {0xC8, 0x02, 0x00, 0x00, 0xBA, 0x02, 0x00, kHlt},
+       1, 2},
+      // mov ax,3000h ; push ax ; 0Fh (8086: pop cs: on at 3000:0105)
+      {"0Fh", {0xB8, 0x00, 0x30, 0x50, 0x0F, kHlt}, {}, 3, std::nullopt},
+  };
+  for (const Model model : {Model::P8086, Model::P286}) {
+    for (const Case& c : cases) {
+      if (model == Model::P286 && !c.dx_286) continue;
+      SCOPED_TRACE(std::string(c.name) + (model == Model::P8086 ? ", 8086" : ", 286"));
+      cpu = MakeX86emuCpuAs(model, *mem, host);
+      Put(FarPtr{0x1000, 0x0200}, c.routine);
+      Put(FarPtr{0x3000, 0x0105}, {0xBA, 0x03, 0x00, kHlt});
+      Load(c.code);
+      const Regs r = RunToHalt();
+      EXPECT_EQ(r.dx, model == Model::P8086 ? c.dx_8086 : *c.dx_286);
+      if (std::string(c.name) == "C8h" && model == Model::P8086) {
+        EXPECT_EQ(r.sp, 0xFFFE);  // RETF 2 took the pushed word too
+      }
+    }
   }
 }
 
