@@ -191,6 +191,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   if (!o.clock_given) o.pc.clock = o.headless ? pc::ClockMode::Manual : pc::ClockMode::RealTime;
   // A headless run with nothing to end it would run for ever.
   if (o.headless && !o.max_seconds) o.until_idle = true;
+  // The recording is made from what the terminal is sent; headless there is
+  // none, and an empty recording would pass unnoticed.
+  if (o.headless && !o.record.empty())
+    return {o, "--record records the terminal session; a headless run has none (--screen-out, --png-out)"};
   if (rows_given && o.pc.rows == 43 && o.pc.adapter != pc::Adapter::Ega &&
       o.pc.adapter != pc::Adapter::EgaMono && o.pc.adapter != pc::Adapter::Vga)
     return {o, "--rows 43 needs an EGA or VGA adapter"};

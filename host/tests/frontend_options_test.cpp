@@ -90,6 +90,7 @@ TEST(Options, BadCommandLinesNameTheProblem) {
       {{"--max-seconds", "-1"}, "--max-seconds wants a positive number"},
       {{"--max-seconds", "3s"}, "--max-seconds wants a positive number"},
       {{"--headless=yes"}, "--headless takes no value"},
+      {{"--record", "r.cast", "--headless"}, "--record records the terminal session"},
   };
   for (const Case& c : cases) {
     const ParseResult r = ParseOptions(c.args);
