@@ -73,7 +73,7 @@ bool DosUtil::FindExecutable(std::string& name) {
   }
 
   // Then each directory of the PATH.
-  for (const std::string& dir : screen::SearchDirectories(ctx_.Environment("PATH").value_or("")))
+  for (const std::string& dir : pc::dos::SearchDirectories(ctx_.Environment("PATH").value_or("")))
     if (try_in(dir)) return true;
   return false;
 }

@@ -42,17 +42,6 @@ std::string EnsureTrailingSlash(std::string_view dir) {
   return Cut(std::move(r));
 }
 
-std::vector<std::string> SearchDirectories(std::string_view path) {
-  std::vector<std::string> dirs;
-  size_t start = 0;
-  while (start < path.size()) {
-    const size_t end = std::min(path.find(';', start), path.size());
-    if (end > start) dirs.push_back(EnsureTrailingSlash(path.substr(start, end - start)));
-    start = end + 1;
-  }
-  return dirs;
-}
-
 std::string AbsolutePath(std::string_view name, const CurrentDirFn& current_dir) {
   const size_t colon = name.find(':');
   if (colon != std::string_view::npos) {

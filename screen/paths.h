@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "pc/dosapi/file_api.h"
 
@@ -21,10 +20,6 @@ std::string FileNamePart(std::string_view path);
 std::string DirectoryPart(std::string_view path);
 // Appends "\" unless the string is empty or already ends with ":" or "\".
 std::string EnsureTrailingSlash(std::string_view dir);
-// The directories of a search path ("C:\DOS;;D:" as PATH holds it), in
-// order, each made ready for a file name by EnsureTrailingSlash; empty
-// entries are passed over.
-std::vector<std::string> SearchDirectories(std::string_view path);
 
 // The current directory of a drive (0 = current drive, 1 = A:) as drive
 // letter, colon, backslash and path, at most 64 characters after the drive.

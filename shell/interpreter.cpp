@@ -2,6 +2,7 @@
 
 #include "pc/abi/bda.h"
 #include "pc/core/memory.h"
+#include "pc/program/program.h"
 #include "shell/paths.h"
 
 namespace shell {
@@ -91,18 +92,8 @@ std::optional<std::string> Interpreter::FindProgram(const std::string& name) {
   };
   if (auto here = in_dir("")) return here;
   if (HasPath(name)) return std::nullopt;
-  const std::string path = env_.Get("PATH").value_or("");
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    if (!dir.empty()) {
-      if (dir.back() != '\\' && dir.back() != ':') dir += '\\';
-      if (auto found = in_dir(dir)) return found;
-    }
-    start = end + 1;
-  }
+  for (const std::string& dir : pc::dos::SearchDirectories(env_.Get("PATH").value_or("")))
+    if (auto found = in_dir(dir)) return found;
   return std::nullopt;
 }
 

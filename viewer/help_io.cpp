@@ -59,7 +59,7 @@ uint8_t HelpFileIo::OpenOnPath(std::string_view name, pc::FarPtr name_buffer, ui
   const std::string path = pc::dos::EnvironmentValue(mem, env, "PATH").value_or("");
   const std::string file = screen::FileNamePart(name);
   if (file.empty()) return kFileNotFound;
-  for (const std::string& dir : screen::SearchDirectories(path))
+  for (const std::string& dir : pc::dos::SearchDirectories(path))
     if (Open(dir + file, name_buffer, handle) == 0) return 0;
   return kFileNotFound;
 }

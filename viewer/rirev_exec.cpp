@@ -4,7 +4,7 @@
 // runs through COMSPEC with /C. RIREV ends with the child.
 #include <cctype>
 
-#include "screen/paths.h"
+#include "pc/program/program.h"
 #include "shell/dos.h"
 #include "viewer/rirev_program.h"
 
@@ -42,7 +42,7 @@ std::string RirevProgram::FindChild(shell::Dos& dos, const std::string& name) {
   };
   if (std::string here = in_dir(""); !here.empty()) return here;
   if (part != std::string::npos) return "";
-  for (const std::string& dir : screen::SearchDirectories(EnvironmentValue("PATH")))
+  for (const std::string& dir : pc::dos::SearchDirectories(EnvironmentValue("PATH")))
     if (std::string found = in_dir(dir); !found.empty()) return found;
   return "";
 }

@@ -4,7 +4,7 @@
 // cannot be opened the previous file is opened again.
 #include <algorithm>
 
-#include "screen/paths.h"
+#include "pc/program/program.h"
 #include "viewer/rirev_program.h"
 
 namespace viewer {
@@ -38,7 +38,7 @@ bool RirevProgram::FileExists(const std::string& path) {
 bool RirevProgram::FoundOnPath(const std::string& name) {
   if (FileExists(name)) return true;
   if (name.find_first_of("\\:") != std::string::npos) return false;
-  for (const std::string& dir : screen::SearchDirectories(EnvironmentValue("PATH")))
+  for (const std::string& dir : pc::dos::SearchDirectories(EnvironmentValue("PATH")))
     if (FileExists(dir + name)) return true;
   return false;
 }

@@ -1,5 +1,6 @@
 #include "pc/program/program.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "pc/abi/dos_layouts.h"
@@ -36,6 +37,21 @@ std::optional<std::string> EnvironmentValue(const Memory& mem, uint16_t segment,
     at += uint32_t(entry.size()) + 1;
   }
   return std::nullopt;
+}
+
+std::vector<std::string> SearchDirectories(std::string_view path) {
+  std::vector<std::string> dirs;
+  size_t start = 0;
+  while (start < path.size()) {
+    const size_t end = std::min(path.find(';', start), path.size());
+    if (end > start) {
+      std::string dir(path.substr(start, end - start));
+      if (dir.back() != '\\' && dir.back() != ':') dir += '\\';
+      dirs.push_back(std::move(dir));
+    }
+    start = end + 1;
+  }
+  return dirs;
 }
 
 FarPtr ProgramContext::AddRoutine(std::string description, Routine routine) {

@@ -83,6 +83,10 @@ class ProgramContext : public std::enable_shared_from_this<ProgramContext> {
 // "NAME=value" up to an empty one, within 32 KB, the name compared exactly.
 // Nothing for segment 0 or a name that is not there.
 std::optional<std::string> EnvironmentValue(const Memory& mem, uint16_t segment, std::string_view name);
+// The directories of a search path ("C:\DOS;;D:" as PATH holds it), in
+// order, each ending in "\" or ":" ready for a file name; empty entries are
+// passed over.
+std::vector<std::string> SearchDirectories(std::string_view path);
 
 class NativeProgram {
  public:

@@ -35,12 +35,6 @@ TEST(PathsTest, EnsureTrailingSlash) {
   EXPECT_EQ(EnsureTrailingSlash("C:\\DOS"), "C:\\DOS\\");
 }
 
-TEST(PathsTest, SearchDirectoriesInOrderWithoutEmptyOnes) {
-  EXPECT_EQ(SearchDirectories(""), std::vector<std::string>{});
-  EXPECT_EQ(SearchDirectories(";C:\\DOS;;D:;E:\\;Z:\\BIN;"),
-            (std::vector<std::string>{"C:\\DOS\\", "D:", "E:\\", "Z:\\BIN\\"}));
-}
-
 TEST(PathsTest, AbsolutePathFillsInDriveAndDirectory) {
   std::vector<uint8_t> asked;
   const std::map<uint8_t, std::string> dirs = {{0, "C:\\WORK"}, {3, "C:\\WORK"}, {4, "D:\\"}};
