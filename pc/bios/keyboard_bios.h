@@ -33,6 +33,9 @@ class KeyboardBios : public Component {
   // idle polling loop: it waits for the next event before answering (see
   // IdlePoll for loops of x86 code).
   static constexpr Cycles kPollWindow = kTimerHz / 1000;
+  // x86 instructions between two checks of such a loop at most: the hooks
+  // of resident programs the checks pass through.
+  static constexpr uint64_t kHookInstructions = 128;
 
   KeyboardBios(Pc& pc, Kbc& kbc);
 

@@ -93,24 +93,27 @@ void KeyboardBios::KeyStatus(Regs& r, bool extended) {
 // the previous empty one may be part of a loop that does nothing but poll;
 // waiting for the next event there keeps the host from spinning.
 //
-// A loop of x86 code is one when its pass changed nothing: the CPU's
-// registers at this check are those of the previous one, and its stores
-// changed no memory byte and it touched no port in between. Until an event
-// (a key, a tick) such a loop can only go round again; a delay that counts
-// its checks (a counter in a register or in memory), a game loop or a
-// progress display (a store to the screen) changes something at every pass
-// and runs at the program's own speed.
+// A loop of a program's x86 code is one when its pass changed nothing:
+// the CPU's registers at this check are those of the previous one, and its
+// stores changed no memory byte and it touched no port in between. Until
+// an event (a key, a tick) such a loop can only go round again; a delay
+// that counts its checks (a counter in a register or in memory), a game
+// loop or a progress display (a store to the screen) changes something at
+// every pass and runs at the program's own speed.
 //
-// A native loop (no x86 instruction in between) waits when the check comes
-// less than kPollWindow after the previous one: its steps are paced by
-// events (WINDEMO's windows move once a tick). A single check (a program
-// testing the BIOS at start-up), and a check between pieces of other work
-// (DOS looking for Ctrl-C after each character it writes), answer at once.
+// A loop of native code (no x86 instruction in between, or no program's
+// x86 code underneath: only the hooks of resident programs ran) is one when
+// the check comes less than kPollWindow after the previous one and the
+// hooks were short: its steps are paced by events (WINDEMO's windows move
+// once a tick). A single check (a program testing the BIOS at start-up),
+// and a check between pieces of other work (DOS looking for Ctrl-C after
+// each character it writes), answer at once.
 bool KeyboardBios::IdlePoll() const {
   if (!last_empty_ || kbc_.bytes_delivered() != last_empty_->bytes || m_.work() != last_empty_->work) return false;
   const Machine::CodeMark now = m_.code_mark();
   const Machine::CodeMark& then = last_empty_->code;
-  if (now.executed == then.executed) return m_.Now() - last_empty_->at < kPollWindow;
+  if (now.executed == then.executed || !m_.RunningProgramCode())
+    return m_.Now() - last_empty_->at < kPollWindow && now.executed - then.executed < kHookInstructions;
   return now.changes == then.changes && now.regs == then.regs;
 }
 

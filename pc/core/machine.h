@@ -163,6 +163,9 @@ class Machine {
   CodeMark code_mark() const {
     return cpu_ ? CodeMark{cpu_->executed(), cpu_->changes(), cpu_->regs()} : CodeMark{};
   }
+  // Whether a program's x86 code runs underneath (RunCode), not only x86
+  // handlers native code called.
+  bool RunningProgramCode() const;
 
   // Makes `r` the register image that CLI/STI and interrupt points see while
   // the scope lives (a program's main routine opens one for its registers).

@@ -54,6 +54,12 @@ void Machine::RunCode(Regs& r) {
   RunSlices(r, false);
 }
 
+bool Machine::RunningProgramCode() const {
+  for (const CodeRun* run = code_run_; run; run = run->outer)
+    if (!run->call) return true;
+  return false;
+}
+
 void Machine::CallCode(FarPtr target, Regs& r) {
   const FarPtr frame{r.ss, r.sp};
   const FarPtr back{mem_.Read16(frame.Plus(2)), mem_.Read16(frame)};

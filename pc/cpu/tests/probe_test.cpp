@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "pc/dos/dos.h"
 #include "pc/harness/harness.h"
 #include "pc/harness/temp_dir.h"
 #include "pc/program/exe_image.h"
@@ -72,7 +74,7 @@ struct ProbePc {
   TempDir drive{"probe"};
   std::unique_ptr<Harness> h;
 
-  explicit ProbePc(const Probe& p) {
+  explicit ProbePc(const Probe& p, const std::function<void(PcConfig&, const fs::path&)>& setup = {}) {
     CopyImages(p, drive.path());
     dos::ExeSpec shell_exe;
     shell_exe.program = shell::kProgramName;
@@ -81,6 +83,7 @@ struct ProbePc {
     cfg.cpu = p.cpu;
     cfg.drives['C'] = DriveConfig{drive.path()};
     shell::AddToCatalog(cfg.programs);
+    if (setup) setup(cfg, drive.path());
     h = std::make_unique<Harness>(cfg);
     h->Boot();
   }
@@ -186,6 +189,42 @@ TEST(Probes, TheCommandInterpreterKeepsWorkingOverTheResidentProbe) {
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"C:\\>TSR", "RESIDENT", "", "C:\\>ECHO X", "X", "", "C:\\>TSRCHK",
                                             "HOOKED", "TICKING", "CALLED", "KEY X"}));
+}
+
+// A native program that waits for its key by polling the status, each
+// check passing through the resident probe's x86 hook (which counts the
+// calls in its memory), is idle for the harness as without the hook.
+TEST(Probes, ANativeProgramPollingThroughTheResidentHookWaitsUntilTheKey) {
+  struct Poller : dos::NativeProgram {
+    uint8_t* key;
+    explicit Poller(uint8_t* k) : key(k) {}
+    int Main(dos::ProgramContext& ctx) override {
+      Regs q = ctx.regs;
+      do {
+        q = ctx.regs;
+        q.ax = 0x0100;
+        ctx.machine.Int(0x16, q);
+      } while (q.zf());
+      q = ctx.regs;
+      q.ax = 0;
+      ctx.machine.Int(0x16, q);
+      *key = q.al();
+      return 0;
+    }
+  };
+  uint8_t key = 0;
+  ProbePc pc(TsrProbe(), [&key](PcConfig& cfg, const fs::path& drive) {
+    cfg.programs.Add("NPOLL", [&key] { return std::make_shared<Poller>(&key); });
+    dos::ExeSpec exe;
+    exe.program = "NPOLL";
+    EXPECT_TRUE(dos::WriteExecutable(drive / "NPOLL.EXE", exe));
+  });
+  pc.Type("TSR>NUL");
+  pc.h->type_budget_ms = 2000;  // a loop that spun would use this up
+  pc.Type("NPOLL");
+  EXPECT_EQ(key, 0);
+  pc.Type("k");
+  EXPECT_EQ(key, 'k');
 }
 
 TEST(Probes, AManualClockRunIsTheSameEveryTime) {
