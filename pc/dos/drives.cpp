@@ -191,7 +191,21 @@ std::optional<uint64_t> Drives::FreeBytes(uint8_t drive) const {
   const DriveConfig* cfg = Config(drive);
   if (!cfg || cfg->size_limit == 0) return std::nullopt;
   const uint64_t used = UsedBytes(drive);
+  used_at_most_[drive] = used;
   return used >= cfg->size_limit ? 0 : cfg->size_limit - used;
+}
+
+bool Drives::HasRoom(uint8_t drive, uint64_t growth) const {
+  const DriveConfig* cfg = Config(drive);
+  if (!cfg || cfg->size_limit == 0 || growth == 0) return true;
+  auto known = used_at_most_.find(drive);
+  if (known == used_at_most_.end() || known->second + growth > cfg->size_limit) {
+    const uint64_t used = UsedBytes(drive);
+    known = used_at_most_.insert_or_assign(drive, used).first;
+    if (used + growth > cfg->size_limit) return false;
+  }
+  known->second += growth;
+  return true;
 }
 
 const std::map<std::string, std::string>& Drives::NamesOf(

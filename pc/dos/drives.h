@@ -98,6 +98,13 @@ class Drives {
   // and the bytes still free under its size limit (nothing when it has none).
   uint64_t UsedBytes(uint8_t drive) const;
   std::optional<uint64_t> FreeBytes(uint8_t drive) const;
+  // Whether `growth` more bytes fit under the drive's size limit (always
+  // without one), for a write. Counting means walking the drive's whole
+  // tree, too slow for every write of a copy; so the bytes counted last
+  // plus what was let through since are trusted while they stay under the
+  // limit, and the tree is counted again only when they would not (the
+  // files DOS deleted or cut since then count then). FreeBytes counts anew.
+  bool HasRoom(uint8_t drive, uint64_t growth) const;
 
  private:
   struct Drive {
@@ -123,6 +130,9 @@ class Drives {
 
   std::map<uint8_t, Drive> drives_;
   bool ems_device_;
+  // Per drive with a size limit: the bytes counted last plus the growth let
+  // through since.
+  mutable std::map<uint8_t, uint64_t> used_at_most_;
   // Per host directory: host name -> DOS name given out so far.
   mutable std::map<std::string, std::map<std::string, std::string>> names_;
 };

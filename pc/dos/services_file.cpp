@@ -477,8 +477,7 @@ DosError Dos::WriteFile(OpenFile& f, std::string_view bytes) {
   if (at < 0 || ::fstat(f.fd, &st) != 0) return DosError::AccessDenied;
   const uint64_t end = uint64_t(at) + bytes.size();
   const uint64_t growth = end > uint64_t(st.st_size) ? end - uint64_t(st.st_size) : 0;
-  if (const std::optional<uint64_t> free = drives_.FreeBytes(f.drive); free && growth > *free)
-    return DosError::DiskFull;
+  if (!drives_.HasRoom(f.drive, growth)) return DosError::DiskFull;
   if (bytes.empty()) {
     // Writing nothing sets the file's size to the position.
     return ::ftruncate(f.fd, at) == 0 ? DosError::None : FromErrno(errno);

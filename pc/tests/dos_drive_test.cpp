@@ -279,6 +279,37 @@ TEST_F(Drive, ASizeLimitMakesAFullDiskThatWritesReportAsAnError) {
   EXPECT_EQ(fs::file_size(drive.path() / "BIG.DAT"), 7u * 8192 + 4000);
 }
 
+// Writes do not count the drive each time, yet room that deleting or
+// cutting a file gave is there for the next write, with no free-space call
+// (36h) in between.
+TEST_F(Drive, RoomThatADeleteOrACutGaveIsThereForTheNextWrite) {
+  config.drives['C'].size_limit = 64 * 1024;
+  WriteFile(drive.path() / "OLD.DAT", std::string(8192, 'o'));
+  WriteFile(drive.path() / "CUT.DAT", std::string(8192, 'c'));
+  std::vector<Regs> full, after;
+  AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
+    Calls k(ctx);
+    const Regs f = k.Create("BIG.DAT");
+    const std::string block(4096, 'b');
+    while (full.size() < 20 && (full.empty() || !full.back().cf())) full.push_back(k.Write(f.ax, block));
+    k.WithName(0x4100, "OLD.DAT");
+    after.push_back(k.Write(f.ax, std::string(8000, 'n')));
+    after.push_back(k.Write(f.ax, std::string(8000, 'n')));  // no room again
+    k.Dos(0x3E00, k.Create("CUT.DAT").ax);  // made anew: empty
+    after.push_back(k.Write(f.ax, std::string(8000, 'n')));
+    k.Dos(0x3E00, f.ax);
+    return 0;
+  });
+  Run([](Machine&, Dos& d) { d.StartProgram("T.EXE", ""); });
+  ASSERT_GE(full.size(), 2u);
+  ASSERT_TRUE(full.back().cf());
+  EXPECT_EQ(full.back().ax, uint16_t(DosError::DiskFull));
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_FALSE(after[0].cf());
+  EXPECT_TRUE(after[1].cf());
+  EXPECT_FALSE(after[2].cf());
+}
+
 TEST_F(Drive, AHostWriteErrorIsADosErrorAndLeavesNoPartOfTheWrite) {
   // The host lets files grow to 10000 bytes only (as a full disk would stop
   // them): the write that crosses it fails, and its first bytes go again.
