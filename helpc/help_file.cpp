@@ -207,10 +207,11 @@ uint32_t NibbleEncoder::PutRun(const uint8_t* text, size_t n, uint8_t* out, size
 }
 
 namespace {
-// A step's entry: up to three characters (bits 0-23), how many (24-25), the
-// nibbles they take (26-27), and whether one of them means something to the
-// decoder (bit 28).
-constexpr uint32_t kStepSpecial = 1u << 28;
+// A step's entry: up to three characters (bits 0-23), how many (24-25),
+// whether one of them means something to the decoder (bit 26), and the bits
+// their nibbles take (28-31, so that the next step's shift waits on one
+// operation only).
+constexpr uint32_t kStepSpecial = 1u << 26;
 }  // namespace
 
 TopicDecoder::TopicDecoder(const CharTable& table) : table_(table) {
@@ -228,7 +229,8 @@ TopicDecoder::TopicDecoder(const CharTable& table) : table_(table) {
       chars[2] = table[n2];
       count = nibbles = n1 == 15 ? 1 : n2 == 15 ? 2 : 3;
     }
-    uint32_t step = uint32_t(chars[0]) | (uint32_t(chars[1]) << 8) | (uint32_t(chars[2]) << 16) | (count << 24) | (nibbles << 26);
+    uint32_t step = uint32_t(chars[0]) | (uint32_t(chars[1]) << 8) | (uint32_t(chars[2]) << 16) | (count << 24) |
+                    ((4 * nibbles) << 28);
     for (unsigned k = 0; k < count; ++k)
       if (chars[k] == kEndOfTopic || chars[k] == kCrossRef) step |= kStepSpecial;
     steps_[x] = step;
@@ -286,7 +288,7 @@ DecodeResult TopicDecoder::Decode(std::span<const uint8_t> coded, std::span<uint
           o[2] = uint8_t(chars >> 16);
         }
         o += (step >> 24) & 3;
-        const unsigned used = 4 * ((step >> 26) & 3);
+        const unsigned used = step >> 28;
         bits >>= used;
         have -= used;
       }
