@@ -45,7 +45,7 @@ pc::Exit MacroEngine::KeyboardServiceHook(Regs& r) {
     }
     // Look at the key waiting. A pop-up may run inside the previous handler
     // and start a playback or take keys, so the state is looked at again.
-    Regs look = r;
+    Regs look = pc::CopyRegs(r);
     look.set_ah(check);
     m_.CallAsInterrupt(PreviousHandler, look);
     m_.Cli();
@@ -57,7 +57,7 @@ pc::Exit MacroEngine::KeyboardServiceHook(Regs& r) {
     KeyCode key = look.ax;
     // A trigger is swallowed and its macro played instead.
     if (PlaybackEnabled && key != pc::kNoKey && !table.ScanForTrigger(key).IsNull()) {
-      Regs take = r;
+      Regs take = pc::CopyRegs(r);
       take.set_ah(read);
       m_.CallAsInterrupt(PreviousHandler, take);
       m_.Cli();
@@ -72,7 +72,7 @@ pc::Exit MacroEngine::KeyboardServiceHook(Regs& r) {
       key = take.ax;
       if (peek) {
         // Already out of the BIOS buffer: store it back and look again.
-        Regs store = r;
+        Regs store = pc::CopyRegs(r);
         store.set_ah(0x05);
         store.cx = key;
         m_.CallAsInterrupt(PreviousHandler, store);
@@ -86,7 +86,7 @@ pc::Exit MacroEngine::KeyboardServiceHook(Regs& r) {
     // A plain key: the previous handler answers the caller, with the
     // caller's registers (a read keeps its own function number).
     if (peek || !Recording) return pc::Exit::JumpTo(PreviousHandler);
-    Regs got = r;
+    Regs got = pc::CopyRegs(r);
     m_.CallAsInterrupt(PreviousHandler, got);
     m_.Cli();
     if (Recording) Append(got.ax);

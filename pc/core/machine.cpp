@@ -53,10 +53,11 @@ RoutineHandle Machine::Register(FarPtr at, std::string owner, std::string descri
 //
 // Whether another unwind is under way is asked only when one reaches the
 // call (inside the handler, the caught one no longer counts as uncaught): a
-// call that returns normally pays nothing for the rule.
+// call that returns normally pays only for the copy of its registers, made
+// one register at a time (CopyRegs: the caller has just written some).
 template <class Body>
 void Machine::GuestCall(Regs& r, Body body) {
-  const Regs before = r;
+  const Regs before = CopyRegs(r);
   try {
     body();
   } catch (FaultUnwind&) {

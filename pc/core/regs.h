@@ -64,4 +64,29 @@ struct Regs {
   constexpr void set_zf(bool on) { SetFlag(flag::Zero, on); }
 };
 
+// A copy of `r` made one register at a time. The image a routine gets has
+// just been written a register at a time (the frame's SP and flags, CS:IP,
+// AH for a call); the wide loads of a plain block copy would wait for those
+// narrow stores to reach the cache, which costs more than the copy. The
+// reads are volatile so that the compiler does not merge them again.
+inline Regs CopyRegs(const Regs& r) {
+  const volatile Regs& from = r;
+  Regs to;
+  to.ax = from.ax;
+  to.bx = from.bx;
+  to.cx = from.cx;
+  to.dx = from.dx;
+  to.si = from.si;
+  to.di = from.di;
+  to.bp = from.bp;
+  to.sp = from.sp;
+  to.ds = from.ds;
+  to.es = from.es;
+  to.ss = from.ss;
+  to.cs = from.cs;
+  to.ip = from.ip;
+  to.flags = from.flags;
+  return to;
+}
+
 }  // namespace pc
