@@ -2,7 +2,6 @@
 
 #include "pc/abi/bda.h"
 #include "pc/core/memory.h"
-#include "pc/program/program.h"
 #include "shell/paths.h"
 
 namespace shell {
@@ -10,17 +9,6 @@ namespace shell {
 namespace {
 constexpr uint8_t kFileNotFound = 0x02, kPathNotFound = 0x03, kNotEnoughMemory = 0x08,
                   kBadFormat = 0x0B;
-
-bool HasPath(std::string_view name) {
-  return name.find('\\') != std::string_view::npos || name.find(':') != std::string_view::npos;
-}
-
-std::string Extension(std::string_view name) {
-  const size_t slash = name.find_last_of("\\:");
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
-  return Upper(name.substr(dot));
-}
 }  // namespace
 
 Interpreter::Interpreter(Dos& dos, uint16_t env_segment, uint16_t psp)
@@ -79,22 +67,8 @@ bool Interpreter::Exists(std::string_view name) {
 }
 
 std::optional<std::string> Interpreter::FindProgram(const std::string& name) {
-  const std::string ext = Extension(name);
-  if (!ext.empty() && ext != ".COM" && ext != ".EXE" && ext != ".BAT") return std::nullopt;
-  auto in_dir = [&](const std::string& prefix) -> std::optional<std::string> {
-    if (!ext.empty()) {
-      if (Exists(prefix + name)) return prefix + name;
-      return std::nullopt;
-    }
-    for (const char* e : {".COM", ".EXE", ".BAT"})
-      if (Exists(prefix + name + e)) return prefix + name + e;
-    return std::nullopt;
-  };
-  if (auto here = in_dir("")) return here;
-  if (HasPath(name)) return std::nullopt;
-  for (const std::string& dir : pc::dos::SearchDirectories(env_.Get("PATH").value_or("")))
-    if (auto found = in_dir(dir)) return found;
-  return std::nullopt;
+  return FindCommandFile(name, env_.Get("PATH").value_or(""),
+                         [this](const std::string& file) { return Exists(file); });
 }
 
 void Interpreter::RunProgram(const std::string& path, const std::string& tail) {
@@ -151,7 +125,7 @@ void Interpreter::Execute(std::string_view raw) {
     BadCommand();
     return;
   }
-  if (Extension(*program) == ".BAT") {
+  if (ExtensionOf(*program) == ".BAT") {
     std::vector<std::string> params = {cl.name};
     for (std::string& w : Words(cl.tail)) params.push_back(std::move(w));
     StartBatch(*program, std::move(params), false);

@@ -3,9 +3,35 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/program/program.h"
 #include "shell/command_line.h"
 
 namespace shell {
+
+std::string ExtensionOf(std::string_view path) {
+  const size_t part = path.find_last_of("\\:");
+  const size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (part != std::string_view::npos && dot < part)) return "";
+  return Upper(path.substr(dot));
+}
+
+std::optional<std::string> FindCommandFile(std::string_view name, std::string_view search_path,
+                                           const std::function<bool(const std::string&)>& exists) {
+  const std::string ext = ExtensionOf(name);
+  if (!ext.empty() && ext != ".COM" && ext != ".EXE" && ext != ".BAT") return std::nullopt;
+  const auto in_dir = [&](const std::string& prefix) -> std::optional<std::string> {
+    const std::string base = prefix + std::string(name);
+    if (!ext.empty()) return exists(base) ? std::optional(base) : std::nullopt;
+    for (const char* e : {".COM", ".EXE", ".BAT"})
+      if (exists(base + e)) return base + e;
+    return std::nullopt;
+  };
+  if (auto here = in_dir("")) return here;
+  if (name.find_first_of("\\:") != std::string_view::npos) return std::nullopt;
+  for (const std::string& dir : pc::dos::SearchDirectories(search_path))
+    if (auto found = in_dir(dir)) return found;
+  return std::nullopt;
+}
 
 bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 

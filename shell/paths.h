@@ -3,6 +3,7 @@
 // from wildcard patterns. Pure functions; DOS itself says what exists.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,19 @@ std::string DirectoryOf(std::string_view path);
 std::string BaseName(std::string_view path);
 // The drive a path names (0 = A:), or nothing when it names none.
 std::optional<uint8_t> DriveOf(std::string_view path);
+
+// The extension of a path's last component with its dot, upper case ("" for
+// none).
+std::string ExtensionOf(std::string_view path);
+
+// The file a command name runs, as the interpreter finds it: a name with
+// the extension .COM, .EXE or .BAT as it is, one without as NAME.COM, .EXE
+// or .BAT in that order (another extension runs nothing); in the current
+// directory first, then, for a name without drive or directory, in each
+// directory of `search_path` (a PATH value). `exists` says whether a file is
+// there.
+std::optional<std::string> FindCommandFile(std::string_view name, std::string_view search_path,
+                                           const std::function<bool(const std::string&)>& exists);
 
 // The full upper-case path of `path` ("C:\SUB\A.TXT"): `drive` (0 = A:) and
 // `cwd` (that drive's current directory, without drive and leading

@@ -2,22 +2,11 @@
 // pop-ups active, found as the command interpreter finds it (as given, then
 // along PATH; .COM, .EXE and .BAT when no extension is typed); a batch file
 // runs through COMSPEC with /C. RIREV ends with the child.
-#include <cctype>
-
-#include "pc/program/program.h"
 #include "shell/dos.h"
+#include "shell/paths.h"
 #include "viewer/rirev_program.h"
 
 namespace viewer {
-
-namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(uint8_t(c)));
-  return s;
-}
-
-}  // namespace
 
 // NAME=value of the program's environment, or "".
 std::string RirevProgram::EnvironmentValue(const std::string& name) {
@@ -29,22 +18,7 @@ std::string RirevProgram::FindChild(shell::Dos& dos, const std::string& name) {
     uint16_t attr = 0;
     return dos.GetAttributes(path, attr) == 0 && !(attr & (shell::kAttrDirectory | shell::kAttrVolume));
   };
-  const size_t part = name.find_last_of("\\:");
-  const size_t dot = name.rfind('.');
-  const bool has_ext = dot != std::string::npos && (part == std::string::npos || dot > part);
-  const std::string ext = has_ext ? Upper(name.substr(dot)) : "";
-  if (has_ext && ext != ".COM" && ext != ".EXE" && ext != ".BAT") return "";
-  const auto in_dir = [&](const std::string& prefix) -> std::string {
-    if (has_ext) return exists(prefix + name) ? prefix + name : "";
-    for (const char* e : {".COM", ".EXE", ".BAT"})
-      if (exists(prefix + name + e)) return prefix + name + e;
-    return "";
-  };
-  if (std::string here = in_dir(""); !here.empty()) return here;
-  if (part != std::string::npos) return "";
-  for (const std::string& dir : pc::dos::SearchDirectories(EnvironmentValue("PATH")))
-    if (std::string found = in_dir(dir); !found.empty()) return found;
-  return "";
+  return shell::FindCommandFile(name, EnvironmentValue("PATH"), exists).value_or("");
 }
 
 void RirevProgram::RunChild() {
@@ -69,7 +43,7 @@ void RirevProgram::RunChild() {
   std::string child_tail = tail;
   uint8_t error = 2;  // file not found
   if (!program.empty()) {
-    if (Upper(program.substr(program.size() - 4)) == ".BAT") {
+    if (shell::ExtensionOf(program) == ".BAT") {
       std::string comspec = EnvironmentValue("COMSPEC");
       if (comspec.empty()) comspec = "C:\\COMMAND.COM";
       child_tail = " /C " + program + tail;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+#include <string>
+
 #include "shell/paths.h"
 
 namespace shell {
@@ -164,6 +168,26 @@ TEST(ShellPathsTest, FullPathsAndWildcardNames) {
                         Case{"LETTER.DOC", "X*", "XETTER"}, Case{"NOEXT", "*.OLD", "NOEXT.OLD"},
                         Case{"FILE.C", "NEW.*", "NEW.C"}})
     EXPECT_EQ(MapWildcards(c.source, c.pattern), c.out) << c.source << " " << c.pattern;
+}
+
+TEST(ShellPathsTest, ACommandNameIsFoundHereThenAlongThePath) {
+  const std::set<std::string> files = {"X.EXE", "X.BAT", "SUB\\Y.COM", "D:\\BIN\\Y.EXE", "D:\\BIN\\Z.BAT",
+                                       "E:\\Z.COM", "E:\\R.TXT", "R.TXT"};
+  const auto exists = [&](const std::string& f) { return files.contains(f); };
+  struct Case {
+    const char* name;
+    std::optional<std::string> found;
+  } cases[] = {
+      {"X", "X.EXE"},                  // .COM, then .EXE, then .BAT
+      {"X.BAT", "X.BAT"},              // an extension typed is the one taken
+      {"Y", "D:\\BIN\\Y.EXE"},         // not here: the first directory of PATH that has it
+      {"Z", "D:\\BIN\\Z.BAT"},         // the directory decides before the extension
+      {"SUB\\Y", "SUB\\Y.COM"},        // a name with a directory, as given
+      {"BIN\\Z", std::nullopt},        // ... and not along PATH (D:\ would have it)
+      {"R.TXT", std::nullopt},         // no program extension runs nothing
+      {"R", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindCommandFile(c.name, "C:\\NONE;;D:\\BIN;E:;D:\\", exists), c.found) << c.name;
 }
 
 }  // namespace
