@@ -122,6 +122,8 @@ class X86emuCpu final : public Cpu {
   // put back and the carry to set once it is done.
   struct ShiftFix {
     std::optional<uint8_t> cl;
+    std::optional<FarPtr> code_byte;  // an immediate count changed in the code
+    uint8_t code_value = 0;
     bool carry_from_sign = false;
   };
 
@@ -240,9 +242,9 @@ class X86emuCpu final : public Cpu {
     return 0;
   }
 
-  // Called before each instruction. The engine's shifts and rotates by CL
-  // take the count as a 386 would not (a shift by 32 clears the operand) and
-  // an arithmetic shift of a word by 16 or more keeps too few sign bits: the
+  // Called before each instruction. The engine's shifts and rotates take
+  // the count as a 386 would not (a shift by 32 clears the operand) and an
+  // arithmetic shift of a word by 16 or more keeps too few sign bits: the
   // instruction runs with a count that gives the processor's result. The
   // 8086 view also runs the opcodes an 8086 reads as others (60h-6Fh as the
   // conditional jumps 70h-7Fh, C0h/C1h as RET, C8h/C9h as RETF, 0Fh as POP
@@ -252,7 +254,7 @@ class X86emuCpu final : public Cpu {
     self.FinishShift();
     for (int aliases = 0; aliases < 16; ++aliases) {
       const uint8_t op = self.Code(0);
-      if (op == 0xD2 || op == 0xD3) {
+      if (self.IsShift(op)) {
         self.PrepareShift(0);
         return 0;
       }
@@ -266,9 +268,13 @@ class X86emuCpu final : public Cpu {
     uint16_t n = 0;
     for (uint8_t op = self.Code(0); n < 4 && IsPrefix(op); op = self.Code(++n)) {
     }
-    if (n > 0 && n < 4 && (self.Code(n) == 0xD2 || self.Code(n) == 0xD3)) self.PrepareShift(n);
+    if (n > 0 && n < 4 && self.IsShift(self.Code(n))) self.PrepareShift(n);
     return 0;
   }
+
+  // Shifts and rotates by CL, and by an immediate count where the
+  // processor has them (not the 8086).
+  bool IsShift(uint8_t op) const { return op == 0xD2 || op == 0xD3 || (!view_8086_ && (op == 0xC0 || op == 0xC1)); }
 
   static bool IsPrefix(uint8_t op) {
     return op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E || op == 0xF0 || op == 0xF2 || op == 0xF3;
@@ -279,15 +285,12 @@ class X86emuCpu final : public Cpu {
     return memory_.Read8(FarPtr{x.R_CS, uint16_t(x.R_IP + i)});
   }
 
-  // The count the engine should run the shift at CS:IP+at with.
-  void PrepareShift(uint16_t at) {
-    auto& x = emu_->x86;
-    const uint8_t op = Code(at), modrm = Code(uint16_t(at + 1));
-    const unsigned kind = (modrm >> 3) & 7;  // ROL ROR RCL RCR SHL SHR SAL SAR
-    const unsigned width = op == 0xD2 ? 8 : 16;
-    const unsigned asked = view_8086_ ? x.R_CL : x.R_CL & 31u;
+  // The count the engine runs a shift or rotate of `kind` (the modrm's reg
+  // field: ROL ROR RCL RCR SHL SHR SAL SAR) on a `width`-bit operand with,
+  // to give the processor's result for the count `asked`.
+  static unsigned EngineCount(unsigned kind, unsigned width, unsigned asked, bool& carry_from_sign) {
     unsigned count = asked;
-    bool carry_from_sign = false;
+    carry_from_sign = false;
     if (kind <= 1) {
       // A rotation by a multiple of the width leaves the operand as it was.
       if (count > width) count = count % width == 0 ? width : count % width;
@@ -301,18 +304,49 @@ class X86emuCpu final : public Cpu {
     } else {
       count = std::min(count, 31u);  // nothing left of the operand
     }
-    // CL (or CX) shifted by itself cannot be given another count: it keeps
-    // the engine's result.
-    if (count == x.R_CL || (modrm & 0xC7) == 0xC1) return;
-    shift_fix_.cl = x.R_CL;
+    return count;
+  }
+
+  // The shift by CL (D2h/D3h) or by an immediate count (C0h/C1h, not in
+  // the 8086 view) at CS:IP+at: the engine runs it with its own count.
+  void PrepareShift(uint16_t at) {
+    auto& x = emu_->x86;
+    const uint8_t op = Code(at), modrm = Code(uint16_t(at + 1));
+    const unsigned width = (op & 1) ? 16 : 8;
+    const bool immediate = op == 0xC0 || op == 0xC1;
+    uint16_t imm_at = 0;
+    unsigned asked = x.R_CL;
+    if (immediate) {
+      const unsigned mod = modrm >> 6, rm = modrm & 7;
+      const uint16_t disp = mod == 1 ? 1 : (mod == 2 || (mod == 0 && rm == 6)) ? 2 : 0;
+      imm_at = uint16_t(x.R_IP + at + 2 + disp);
+      asked = memory_.Read8(FarPtr{x.R_CS, imm_at});
+    }
+    const unsigned given = asked;
+    if (!view_8086_) asked &= 31u;
+    bool carry_from_sign = false;
+    const unsigned count = EngineCount((modrm >> 3) & 7, width, asked, carry_from_sign);
+    if (count == given) return;
+    if (immediate) {
+      // The count byte of the instruction, for this instruction only.
+      shift_fix_.code_byte = FarPtr{x.R_CS, imm_at};
+      shift_fix_.code_value = uint8_t(given);
+      memory_.Write8(*shift_fix_.code_byte, uint8_t(count));
+    } else {
+      // CL (or CX) shifted by itself cannot be given another count: it
+      // keeps the engine's result.
+      if ((modrm & 0xC7) == 0xC1) return;
+      shift_fix_.cl = x.R_CL;
+      x.R_CL = uint8_t(count);
+    }
     shift_fix_.carry_from_sign = carry_from_sign;
-    x.R_CL = uint8_t(count);
   }
 
   void FinishShift() {
-    if (!shift_fix_.cl && !shift_fix_.carry_from_sign) return;
+    if (!shift_fix_.cl && !shift_fix_.code_byte && !shift_fix_.carry_from_sign) return;
     auto& x = emu_->x86;
     if (shift_fix_.cl) x.R_CL = *shift_fix_.cl;
+    if (shift_fix_.code_byte) memory_.Write8(*shift_fix_.code_byte, shift_fix_.code_value);
     if (shift_fix_.carry_from_sign) x.R_FLG = (x.R_FLG & ~u32(F_CF)) | ((x.R_FLG & F_SF) ? F_CF : 0);
     shift_fix_ = {};
   }

@@ -221,6 +221,37 @@ TEST_F(CpuTest, ShiftCountsAreTheGenerationsOwn) {
   }
 }
 
+// Shifts by an immediate count (186 and later) take it modulo 32 too; the
+// count byte in the code is as it was afterwards.
+TEST_F(CpuTest, ImmediateShiftCountsAreThe286s) {
+  struct Case {
+    const char* name;
+    Bytes op;
+    uint16_t want;  // AX, or the word at DS:0010h
+    bool cf;
+  };
+  const Case cases[] = {
+      {"shl ax,32", {0xC1, 0xE0, 32}, 0x8001, false},
+      {"sar ax,17", {0xC1, 0xF8, 17}, 0xFFFF, true},
+      {"shr al,40", {0xC0, 0xE8, 40}, 0x8000, false},
+      {"shl word [0010h],33", {0xC1, 0x26, 0x10, 0x00, 33}, 0x0002, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cpu = MakeX86emuCpuAs(Model::P286, *mem, host);
+    mem->Write16(FarPtr{0x1000, 0x0010}, 0x8001);
+    Bytes code = {0xB8, 0x01, 0x80, 0xF8};  // mov ax,8001h; clc
+    code.insert(code.end(), c.op.begin(), c.op.end());
+    code.push_back(kHlt);
+    Load(code);
+    const Regs r = RunToHalt();
+    const bool memory = c.op[1] == 0x26;
+    EXPECT_EQ(memory ? mem->Read16(FarPtr{0x1000, 0x0010}) : r.ax, c.want);
+    EXPECT_EQ(r.cf(), c.cf);
+    EXPECT_EQ(mem->Read8(FarPtr{0x1000, uint16_t(0x0104 + c.op.size() - 1)}), c.op.back());
+  }
+}
+
 // Opcodes a 186 gave new instructions are others on an 8086: 60h-6Fh the
 // conditional jumps of 70h-7Fh, C0h/C1h RET imm16/RET, C8h/C9h RETF
 // imm16/RETF, 0Fh POP CS. The 286 view runs the 186 instructions.
