@@ -1,8 +1,12 @@
 #include "helpc/dump.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <new>
 
 #include "helpc/help_file.h"
@@ -23,6 +27,26 @@ constexpr std::array<bool, 256> kPlain = [] {
   for (unsigned c = 0; c < 256; ++c) t[c] = Plain(uint8_t(c));
   return t;
 }();
+
+// Where the run of plain characters from text[i] ends: sixteen bytes at a
+// time where the processor compares them at once.
+size_t PlainEnd(std::string_view text, size_t i) {
+#if defined(__SSE2__)
+  // Signed, bytes from 80h are below 20h; the rest of the test is exact.
+  const __m128i below = _mm_set1_epi8(0x20), above = _mm_set1_epi8(0x7E);
+  const __m128i brace = _mm_set1_epi8('{'), open = _mm_set1_epi8('['), close = _mm_set1_epi8(']');
+  for (; text.size() - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i stop = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(v, below), _mm_cmpgt_epi8(v, above)),
+        _mm_or_si128(_mm_cmpeq_epi8(v, brace), _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close))));
+    const int hit = _mm_movemask_epi8(stop);
+    if (hit != 0) return i + size_t(std::countr_zero(unsigned(hit)));
+  }
+#endif
+  while (i < text.size() && kPlain[uint8_t(text[i])]) ++i;
+  return i;
+}
 
 void AppendHex(std::string& r, uint8_t c) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -49,8 +73,7 @@ void AppendTopicText(std::string_view text, std::string& r) {
     const uint8_t c = uint8_t(text[i]);
     if (kPlain[c]) {
       // A run of plain characters at once.
-      size_t j = i + 1;
-      while (j < text.size() && kPlain[uint8_t(text[j])]) ++j;
+      const size_t j = PlainEnd(text, i + 1);
       r.append(text.data() + i, j - i);
       i = j - 1;
       continue;

@@ -102,6 +102,27 @@ TEST(DumpTest, GroupsAtOnceGiveTheTextOfOneAfterAnother) {
   }
 }
 
+// A topic's text as the dump shows it: plain runs longer than the sixteen
+// bytes looked at together, broken by each byte the dump writes otherwise
+// at any place in them.
+TEST(DumpTest, PlainRunsEndAtEveryByteShownOtherwise) {
+  const std::string run = "The quick brown fox jumps over 13 lazy dogs ~!";  // 46 plain bytes
+  struct Case {
+    char c;
+    std::string shown;
+  } cases[] = {{'{', "{7B}"},   {'[', "{5B}"},   {']', "{5D}"},   {'\x7F', "{7F}"}, {'\x1F', "{1F}"},
+               {'\x80', "{80}"}, {'\xFF', "{FF}"}, {'\x01', "{1}"},  {'\x0C', "{page}"}, {'\x0D', "|\n|"}};
+  EXPECT_EQ(ShowTopicText(run), "|" + run + "|");
+  for (const Case& c : cases) {
+    for (size_t at : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{45}}) {
+      std::string text = run;
+      text[at] = c.c;
+      EXPECT_EQ(ShowTopicText(text), "|" + run.substr(0, at) + c.shown + run.substr(at + 1) + "|")
+          << int(uint8_t(c.c)) << " at " << at;
+    }
+  }
+}
+
 // Memory that runs out in a round: that round and the rest go one topic
 // after another, and the text is the same.
 TEST(DumpTest, RunningOutOfMemoryInARoundGoesOnTopicByTopic) {
