@@ -104,9 +104,13 @@ void Interpreter::Call(const std::string& tail) {
     Execute(tail);
     return;
   }
-  std::vector<std::string> params = {cl.name};
-  for (std::string& w : Words(cl.tail)) params.push_back(std::move(w));
-  StartBatch(*program, std::move(params), true);
+  StartBatch(*program, BatchParams(cl.name, cl.tail), true);
+}
+
+std::vector<std::string> Interpreter::BatchParams(const std::string& name, std::string_view tail) {
+  std::vector<std::string> params = {name};
+  for (std::string& w : Words(tail.substr(0, kMaxTail))) params.push_back(std::move(w));
+  return params;
 }
 
 // GOTO label: continue a batch file after the label's line.

@@ -126,9 +126,7 @@ void Interpreter::Execute(std::string_view raw) {
     return;
   }
   if (ExtensionOf(*program) == ".BAT") {
-    std::vector<std::string> params = {cl.name};
-    for (std::string& w : Words(cl.tail)) params.push_back(std::move(w));
-    StartBatch(*program, std::move(params), false);
+    StartBatch(*program, BatchParams(cl.name, cl.tail), false);
     return;
   }
   std::string tail = cl.tail;

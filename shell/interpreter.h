@@ -38,6 +38,9 @@ class Interpreter {
   static constexpr double kLineMs = 0.1;
   // How deep batch files may CALL each other.
   static constexpr size_t kMaxBatchDepth = 40;
+  // The most of a command's tail a batch file's parameters come from, as a
+  // program's tail holds it.
+  static constexpr size_t kMaxTail = 126;
 
  private:
   using Builtin = void (Interpreter::*)(const std::string& tail);
@@ -104,6 +107,10 @@ class Interpreter {
   // Starts a batch file: a line of a batch file that names another one hands
   // over to it (unless CALLed); otherwise it runs to its end before this returns.
   void StartBatch(const std::string& path, std::vector<std::string> params, bool call);
+  // %0 to %n of a batch file started as `name` with `tail`: the words of the
+  // tail's first kMaxTail characters. Uncut, a line that passes %1 on more
+  // than once (CALL X %1%1) doubled the parameters at every level.
+  static std::vector<std::string> BatchParams(const std::string& name, std::string_view tail);
   // Runs batch lines while more than `floor` batch files are active.
   void RunBatches(size_t floor);
   // "Terminate batch job (Y/N)?": true for yes.

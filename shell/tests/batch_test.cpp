@@ -43,6 +43,27 @@ TEST(Batch, CallsNestOnlySoDeep) {
   EXPECT_EQ(s.Run("ECHO<Enter>")[2], "ECHO is on");  // and echo came back
 }
 
+// A batch file's parameters come from as much of its tail as a program's
+// tail holds (126 characters), whether it is CALLed or handed over to: a
+// line that passes %1 on twice doubled it at every level without end.
+TEST(Batch, ParametersComeFromTheFirst126CharactersOfTheTail) {
+  for (const char* start : {"CALL", ""}) {
+    SCOPED_TRACE(start);
+    ShellPc s;
+    s.Write("D.BAT", std::string("@ECHO OFF\r\nSET N=%N%x\r\nIF \"%N%\"==\"xxxxxxxxxxxxxxxxxxxx\" ECHO %1>OUT.TXT\r\n") +
+                         "IF NOT \"%N%\"==\"xxxxxxxxxxxxxxxxxxxx\" " + start + " D %1%1\r\n");
+    s.Run("D ab<Enter>");
+    // Twenty levels: 2^20 copies of "ab" uncut; cut, the 125 characters
+    // after the tail's blank.
+    std::string word;
+    while (word.size() < 125) word += "ab";
+    word.resize(125);
+    const std::string out = s.Read("OUT.TXT");
+    EXPECT_EQ(out.size(), word.size() + 2);
+    EXPECT_EQ(out.substr(0, 125), word);
+  }
+}
+
 // `levels` links of "IF a==a " (or of `link`).
 std::string Links(int levels, const std::string& link = "IF a==a ") {
   std::string line;
