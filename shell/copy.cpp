@@ -68,11 +68,16 @@ Args ParseCopyArgs(std::string_view tail) {
 
 // Copies one source into `out`: all of it, or (ascii) up to its Ctrl-Z.
 // The error when the source cannot be opened (0 once copied); `failed`
-// when writing failed.
-uint8_t Interpreter::CopyInto(uint16_t out, const std::string& source, bool ascii, bool& failed) {
+// when writing failed. `stamp`, when given, receives the source file's date
+// and time (a device has none: it stays as it was).
+uint8_t Interpreter::CopyInto(uint16_t out, const std::string& source, bool ascii, bool& failed, FileStamp* stamp) {
   uint16_t in = 0;
   if (const uint8_t err = OpenFile(source, 0, in); !Dos::Ok(err)) return err;
-  if (dos_.IsDevice(in)) ascii = true;  // CON, AUX: up to Ctrl-Z
+  if (dos_.IsDevice(in)) {
+    ascii = true;  // CON, AUX: up to Ctrl-Z
+  } else if (stamp) {
+    dos_.GetFileStamp(in, stamp->time, stamp->date);
+  }
   for (;;) {
     Step();  // a long copy takes virtual time and can be broken off
     std::vector<uint8_t> chunk;
@@ -208,7 +213,10 @@ void Interpreter::Copy(const std::string& tail) {
     }
     temp_files_.push_back(target);
     bool failed = false;
-    CopyInto(out, src, a.ascii, failed);
+    // A copy keeps its source's date and time; a joined file is new.
+    FileStamp stamp;
+    CopyInto(out, src, a.ascii, failed, &stamp);
+    if (!failed && stamp.date != 0) dos_.SetFileStamp(out, stamp.time, stamp.date);
     CloseFile(out);
     std::erase(temp_files_, target);
     if (failed) {

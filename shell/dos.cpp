@@ -109,6 +109,27 @@ uint8_t Dos::SeekEnd(uint16_t handle) {
   return Code(files_.Seek(handle, 0, pc::dosapi::SeekFrom::End, pos));
 }
 
+uint8_t Dos::GetFileStamp(uint16_t handle, uint16_t& time, uint16_t& date) {
+  Regs q;
+  q.ax = 0x5700;
+  q.bx = handle;
+  q = Call(q);
+  if (q.cf()) return q.al();
+  time = q.cx;
+  date = q.dx;
+  return 0;
+}
+
+uint8_t Dos::SetFileStamp(uint16_t handle, uint16_t time, uint16_t date) {
+  Regs q;
+  q.ax = 0x5701;
+  q.bx = handle;
+  q.cx = time;
+  q.dx = date;
+  q = Call(q);
+  return q.cf() ? q.al() : 0;
+}
+
 std::optional<uint32_t> Dos::BytesLeft(uint16_t handle) {
   if (IsDevice(handle)) return std::nullopt;
   using pc::dosapi::SeekFrom;

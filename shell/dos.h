@@ -61,6 +61,9 @@ class Dos {
   uint8_t Create(std::string_view name, uint16_t& handle);
   uint8_t CreateNew(std::string_view name, uint16_t& handle);  // 5Bh: fails when it exists
   uint8_t SeekEnd(uint16_t handle);
+  // Function 57h: a file's date and time in DOS's packed form.
+  uint8_t GetFileStamp(uint16_t handle, uint16_t& time, uint16_t& date);
+  uint8_t SetFileStamp(uint16_t handle, uint16_t time, uint16_t date);
   // Bytes from the file position to the end of a file; nullopt for a
   // device (or a handle that cannot seek).
   std::optional<uint32_t> BytesLeft(uint16_t handle);

@@ -150,7 +150,10 @@ class Interpreter {
   void Ver(const std::string& tail);
 
   // COPY's pieces (copy.cpp).
-  uint8_t CopyInto(uint16_t out, const std::string& source, bool ascii, bool& failed);
+  struct FileStamp {
+    uint16_t time = 0, date = 0;
+  };
+  uint8_t CopyInto(uint16_t out, const std::string& source, bool ascii, bool& failed, FileStamp* stamp = nullptr);
   // DIR's pieces (dir.cpp).
   struct DirListing;
   void DirOne(DirListing& d, const std::string& directory, const std::string& pattern);

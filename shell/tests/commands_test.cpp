@@ -134,6 +134,22 @@ TEST(Copy, JoinsFilesAndCopiesPatterns) {
     EXPECT_TRUE(fs::exists(s.dir / name)) << name;
 }
 
+// A copy keeps its source's date and time, as DIR shows them; a joined file
+// is a new file and gets the time it was made.
+TEST(Copy, ACopyKeepsItsSourcesDateAndTime) {
+  ShellPc s;
+  s.Write("A.TXT", "one\r\n");
+  const fs::file_time_type old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(s.dir / "A.TXT", old);
+  s.Type("COPY A.TXT B.TXT<Enter>COPY A.TXT SUB<Enter>COPY A.TXT+A.TXT C.TXT<Enter>");
+  auto seconds_from_old = [&](const char* name) {
+    return std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(s.dir / name) - old).count();
+  };
+  EXPECT_LE(std::abs(seconds_from_old("B.TXT")), 2);
+  EXPECT_LE(std::abs(seconds_from_old("SUB/A.TXT")), 2);
+  EXPECT_GT(seconds_from_old("C.TXT"), 24 * 3600);
+}
+
 TEST(Copy, ABadTargetIsReportedOnce) {
   ShellPc s;
   for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) s.Write(name, "x");
