@@ -111,11 +111,7 @@ TEST_F(MemoryServices, AChainThatWrapsAroundIsTrashed) {
   std::vector<Seen> seen;
   AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
     Calls k(ctx);
-    Regs q;
-    q.ax = 0x4A00;
-    q.es = ctx.psp;
-    q.bx = 0x100;
-    k.Int(0x21, q);
+    k.Dos(0x4A00, 0x100);
     const uint16_t own_mcb = uint16_t(ctx.psp - 1);
     const FarPtr size_field{own_mcb, offsetof(Mcb, size)};
     const uint16_t kept = ctx.machine.mem().Read16(size_field);
@@ -123,15 +119,11 @@ TEST_F(MemoryServices, AChainThatWrapsAroundIsTrashed) {
       ctx.machine.mem().Write16(size_field, uint16_t(to - own_mcb - 1));
       Seen s;
       s.alloc = k.Dos(0x4800, 0x2000);
-      q = Regs{};
+      Regs q;
       q.ax = 0x4900;
       q.es = uint16_t(ctx.psp + 0x200);  // no block: DOS looks along the chain
       s.free = k.Int(0x21, q);
-      q = Regs{};
-      q.ax = 0x4A00;
-      q.es = ctx.psp;
-      q.bx = 0x300;
-      s.grow = k.Int(0x21, q);
+      s.grow = k.Dos(0x4A00, 0x300);
       seen.push_back(s);
       ctx.machine.mem().Write16(size_field, kept);
     }

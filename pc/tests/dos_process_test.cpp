@@ -506,11 +506,7 @@ TEST_F(Processes, MadePspsHoldTheirOwnHandlesAndOnlyInTheProgramsMemory) {
   AddProgram("T", "T.EXE", [&](ProgramContext& ctx) {
     Calls k(ctx);
     Memory& m = ctx.machine.mem();
-    Regs shrink;
-    shrink.ax = 0x4A00;
-    shrink.es = ctx.psp;
-    shrink.bx = 0x200;
-    k.Int(0x21, shrink);
+    k.Dos(0x4A00, 0x200);
     ctx.heap_end = FarPtr{uint16_t(ctx.psp + 0x200), 0};
     shared = k.Open("SHARED.TXT", 0x00).ax;
     priv = k.Open("SHARED.TXT", 0x80).ax;
